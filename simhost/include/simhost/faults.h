@@ -1,0 +1,26 @@
+// Fault injection for tests: a platform call that is told to fail does so the way the
+// platform reports that failure (null or FALSE result, the given last error).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "simhost/wintypes.h"
+
+namespace simhost::faults {
+
+struct Fault {
+    DWORD error = ERROR_NOT_ENOUGH_MEMORY;  // the last error the failing call sets
+    std::optional<uint64_t> result;         // a specific result, where a call has several (WAIT_ABANDONED)
+};
+
+// The call named `call` fails `times` times after `skip` successful calls.
+void inject(std::string call, Fault fault = {}, unsigned skip = 0, unsigned times = 1);
+// Forgets every injected fault.
+void clear();
+// Used by platform calls: the fault to apply to this call, if one is due.
+std::optional<Fault> take(std::string_view call);
+
+}  // namespace simhost::faults
