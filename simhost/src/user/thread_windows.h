@@ -7,8 +7,8 @@
 namespace simhost::user {
 
 // Forgets the thread's windows (no message is sent to them), its queue and its timers.
-// Called by the kernel as a thread made by CreateThread ends, before its handle is
-// signalled; takes kernel::lock() itself.
+// Registered as a kernel thread-exit hook, so it runs as a thread made by CreateThread
+// ends, before its handle is signalled; takes kernel::lock() itself.
 void forget_thread(DWORD threadId);
 
 }  // namespace simhost::user

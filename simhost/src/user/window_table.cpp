@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "kernel/scheduler.h"
+#include "kernel/thread_exit_hooks.h"
 #include "simhost/kernel.h"
 #include "simhost/window_records.h"
 #include "user/thread_windows.h"
@@ -27,7 +28,11 @@ struct WindowTable {
 
 WindowTable& table()
 {
-    static WindowTable instance;
+    // Made on the first window or queue, which is also when a thread's end starts to matter.
+    static WindowTable instance = [] {
+        kernel::add_thread_exit_hook(forget_thread);
+        return WindowTable{};
+    }();
     return instance;
 }
 
