@@ -107,12 +107,15 @@ int lstrlenA(LPCSTR text);
 
 // Console control: SIGINT is CTRL_C_EVENT, SIGQUIT CTRL_BREAK_EVENT, SIGHUP and SIGTERM
 // CTRL_CLOSE_EVENT. Handlers run on a thread of their own, newest first; when none
-// returns TRUE the process ends with exit code STATUS_CONTROL_C_EXIT.
+// returns TRUE the system default applies: the process ends by the signal.
 using PHANDLER_ROUTINE = BOOL (*)(DWORD ctrlType);
 inline constexpr DWORD CTRL_C_EVENT = 0;
 inline constexpr DWORD CTRL_BREAK_EVENT = 1;
 inline constexpr DWORD CTRL_CLOSE_EVENT = 2;
-inline constexpr DWORD STATUS_CONTROL_C_EXIT = 0xC000013A;
 // SetConsoleCtrlHandler: adds (add TRUE) or removes a handler; TRUE on success. A null
 // handler is not supported (ERROR_INVALID_PARAMETER).
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
+
+// GetModuleHandleA: for a null name, the module of the running program; other names
+// fail with ERROR_MOD_NOT_FOUND.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
