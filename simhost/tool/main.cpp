@@ -51,7 +51,7 @@ int run(int argc, char** argv)
             return 0;
         }
     }
-    throw simhost::tool::UsageError("unknown command " + command + " (see simhost --help)");
+    throw simhost::tool::UsageError("unknown command " + *command + " (see simhost --help)");
 }
 
 }  // namespace
