@@ -6,7 +6,7 @@
 #include "kernel/scheduler.h"
 #include "simhost/kernel.h"
 #include "simhost/user.h"
-#include "user/unsupported_call.h"
+#include "common/unsupported_call.h"
 #include "user/window_table.h"
 
 using namespace simhost;

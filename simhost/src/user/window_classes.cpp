@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "simhost/kernel.h"
-#include "user/unsupported_call.h"
+#include "common/unsupported_call.h"
 
 namespace simhost::user {
 namespace {
@@ -68,7 +68,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass)
         return 0;
     }
     if (is_atom(windowClass->lpszClassName) || windowClass->cbClsExtra != 0 || windowClass->cbWndExtra != 0) {
-        report_unsupported("RegisterClassA", "a class named by atom or with extra bytes");
+        simhost::report_unsupported("RegisterClassA", "a class named by atom or with extra bytes");
         return 0;
     }
     auto& classes = registry();

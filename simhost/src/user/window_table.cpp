@@ -12,7 +12,7 @@
 #include "simhost/kernel.h"
 #include "simhost/window_records.h"
 #include "user/thread_windows.h"
-#include "user/unsupported_call.h"
+#include "common/unsupported_call.h"
 
 namespace simhost::user {
 namespace {
@@ -83,7 +83,7 @@ LRESULT call_window_procedure(const char* call, HWND window, UINT message, WPARA
             return 0;
         }
         if (target->owner_thread != GetCurrentThreadId()) {
-            report_unsupported(call, "a message to a window of another thread");
+            simhost::report_unsupported(call, "a message to a window of another thread");
             return 0;
         }
         procedure = target->procedure;

@@ -4,7 +4,7 @@
 #include "kernel/scheduler.h"
 #include "simhost/kernel.h"
 #include "simhost/user.h"
-#include "user/unsupported_call.h"
+#include "common/unsupported_call.h"
 #include "user/window_classes.h"
 #include "user/window_table.h"
 

@@ -1,10 +1,10 @@
-#include "user/unsupported_call.h"
+#include "common/unsupported_call.h"
 
 #include <cstdio>
 
 #include "simhost/kernel.h"
 
-namespace simhost::user {
+namespace simhost {
 
 void report_unsupported(std::string_view call, std::string_view what)
 {
@@ -13,4 +13,4 @@ void report_unsupported(std::string_view call, std::string_view what)
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
 }
 
-}  // namespace simhost::user
+}  // namespace simhost
