@@ -1,0 +1,77 @@
+#include "event_description.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "event_record.h"
+#include "simhost/format_message.h"
+#include "simhost/library.h"
+#include "simhost/registry.h"
+
+namespace {
+
+constexpr char szEventLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
+constexpr DWORD cchKeyPath = 256;
+constexpr DWORD cbMessageFile = 260;
+// A message can name inserts up to %99, so the argument array reaches that far; the
+// slots past the record's own strings hold empty texts.
+constexpr DWORD cMaxInserts = 99;
+
+// Loads the source's message file as the local registry names it; null when any step fails.
+HMODULE HLoadMessageFile(const char* pszSource)
+{
+    char szKeyPath[cchKeyPath];
+    // A source name that does not fit would name another source's key when cut.
+    if (std::snprintf(szKeyPath, sizeof(szKeyPath), "%s%s", szEventLogKey, pszSource) >=
+        static_cast<int>(sizeof(szKeyPath)))
+        return nullptr;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, szKeyPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return nullptr;
+    char szMessageFile[cbMessageFile];
+    // One byte is kept back for a terminator, since the value need not carry one.
+    DWORD cbData = sizeof(szMessageFile) - 1;
+    LONG lResult = RegQueryValueExA(hKey, "EventMessageFile", nullptr, nullptr,
+                                    reinterpret_cast<BYTE*>(szMessageFile), &cbData);
+    RegCloseKey(hKey);
+    if (lResult != ERROR_SUCCESS) return nullptr;
+    szMessageFile[cbData] = '\0';
+    return LoadLibraryA(szMessageFile);
+}
+
+void FormatFallback(const EVENTLOGRECORD* pRecord, const char* const* rgpszStrings, DWORD cStrings, char* pszText)
+{
+    char szList[cchDescription];
+    size_t cchList = 0;
+    szList[0] = '\0';
+    for (DWORD iString = 0; iString < cStrings && cchList + 1 < sizeof(szList); ++iString) {
+        int cch = std::snprintf(szList + cchList, sizeof(szList) - cchList, " %s", rgpszStrings[iString]);
+        if (cch < 0) break;
+        cchList = std::min(cchList + static_cast<size_t>(cch), sizeof(szList) - 1);
+    }
+    std::snprintf(pszText, cchDescription,
+                  "The description for Event ID (%d) in Source (%s) could not be found.It contains the following "
+                  "insertion string(s):%s.",
+                  static_cast<int>(pRecord->EventID & 0x0FFFFFFF), PszRecordSource(pRecord), szList);
+}
+
+}  // namespace
+
+BOOL GetEventDescription(const EVENTLOGRECORD* pRecord, char** ppszText)
+{
+    const char* rgpszStrings[cMaxInserts];
+    DWORD cStrings = CollectRecordStrings(pRecord, rgpszStrings, cMaxInserts);
+    for (DWORD iString = cStrings; iString < cMaxInserts; ++iString) rgpszStrings[iString] = "";
+
+    char* pszText = new (std::nothrow) char[cchDescription];
+    if (pszText == nullptr) return FALSE;
+    HMODULE hModule = HLoadMessageFile(PszRecordSource(pRecord));
+    BOOL fFormatted = hModule != nullptr &&
+                      FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, hModule,
+                                     pRecord->EventID, 0, pszText, cchDescription,
+                                     reinterpret_cast<va_list*>(const_cast<char**>(rgpszStrings))) != 0;
+    if (!fFormatted) FormatFallback(pRecord, rgpszStrings, cStrings, pszText);
+    *ppszText = pszText;
+    return TRUE;
+}
