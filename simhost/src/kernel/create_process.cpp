@@ -143,15 +143,15 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         return FALSE;
     }
     if ((creationFlags & ~kBuiltCreationFlags) != 0) {
-        report_unsupported("CreateProcessA", "a creation flag other than CREATE_NEW_PROCESS_GROUP and NORMAL_PRIORITY_CLASS");
+        simhost::report_unsupported("CreateProcessA", "a creation flag other than CREATE_NEW_PROCESS_GROUP and NORMAL_PRIORITY_CLASS");
         return FALSE;
     }
     if (environment != nullptr || currentDirectory != nullptr) {
-        report_unsupported("CreateProcessA", "an environment or current directory of the child's own");
+        simhost::report_unsupported("CreateProcessA", "an environment or current directory of the child's own");
         return FALSE;
     }
     if ((startupInfo->dwFlags & ~STARTF_USESHOWWINDOW) != 0) {
-        report_unsupported("CreateProcessA", "a start-up flag other than STARTF_USESHOWWINDOW");
+        simhost::report_unsupported("CreateProcessA", "a start-up flag other than STARTF_USESHOWWINDOW");
         return FALSE;
     }
 

@@ -54,7 +54,7 @@ std::string join(const std::string& directory, std::string_view name)
     return joined;
 }
 
-bool is_regular_file(const std::filesystem::path& file)
+bool is_existing_file(const std::filesystem::path& file)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(file, error);
@@ -84,14 +84,14 @@ std::optional<FoundFile> search_file(std::string_view name, std::span<const std:
     if (name.empty()) return std::nullopt;
     if (machine::has_directory_part(name)) {
         auto native = machine::to_native_path(name);
-        if (!native || !is_regular_file(*native)) return std::nullopt;
+        if (!native || !is_existing_file(*native)) return std::nullopt;
         return FoundFile{machine::to_platform_path(*native), *native};
     }
     for (const auto& directory : directories) {
         if (directory.empty()) continue;
         auto candidate = join(directory, name);
         auto native = machine::to_native_path(candidate);
-        if (native && is_regular_file(*native)) return FoundFile{std::move(candidate), *native};
+        if (native && is_existing_file(*native)) return FoundFile{std::move(candidate), *native};
     }
     return std::nullopt;
 }
