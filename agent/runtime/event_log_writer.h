@@ -6,6 +6,7 @@
 
 #include "simhost/eventlog.h"
 #include "simhost/kernel.h"
+#include "simhost/paths.h"
 #include "simhost/registry.h"
 
 // The two identifiers the agent logs, each with one insertion string and no error code.

@@ -55,15 +55,18 @@ TEST_F(EventLogWriting, RecordsAreNumberedAndCarryTheClocksTime)
     EXPECT_EQ(records[1].data.size(), 2u);
 }
 
-TEST_F(EventLogWriting, WideStringsAreKeptAsUtf8)
+TEST_F(EventLogWriting, AnsiAndWideStringsAreKeptAsUtf8)
 {
     HANDLE source = RegisterEventSourceA(nullptr, "Tarnwick");
-    LPCWSTR strings[] = {u"caf\u00e9 \U0001F600", u"%%5"};
-    ASSERT_TRUE(ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 0xA0000001, nullptr, 2, 0, strings, nullptr));
+    LPCWSTR wide[] = {u"caf\u00e9 \U0001F600", u"%%5"};
+    ASSERT_TRUE(ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 0xA0000001, nullptr, 2, 0, wide, nullptr));
+    LPCSTR ansi[] = {"caf\xe9 \x80"};  // code page 1252: e acute and the euro sign
+    ASSERT_TRUE(ReportEventA(source, EVENTLOG_WARNING_TYPE, 0, 0xA0000001, nullptr, 1, 0, ansi, nullptr));
     DeregisterEventSource(source);
     auto records = application_log();
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].strings, (std::vector<std::string>{"caf\xc3\xa9 \xf0\x9f\x98\x80", "%%5"}));
+    EXPECT_EQ(records[1].strings, (std::vector<std::string>{"caf\xc3\xa9 \xe2\x82\xac"}));
 }
 
 TEST_F(EventLogWriting, SeveralThreadsOnOneHandleGetEveryRecordNumberOnce)

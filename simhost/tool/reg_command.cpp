@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "advapi/registry_store.h"
+#include "common/utf16.h"
 #include "machine/computers.h"
 #include "output.h"
 #include "simhost/registry.h"
@@ -64,11 +65,12 @@ machine::Blob bytes_of(const void* data, std::size_t size)
     return machine::Blob(bytes, bytes + size);
 }
 
+// Programs keep strings in the ANSI code page; the tool speaks UTF-8.
 std::string text_of(const RegistryValue& value)
 {
     std::string text(reinterpret_cast<const char*>(value.data.data()), value.data.size());
     if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    return text;
+    return utf8_from_ansi(text);
 }
 
 std::optional<uint32_t> dword_of(const RegistryValue& value)
@@ -112,7 +114,9 @@ void set(RegistryStore& store, const advapi::KeyPath& path, const std::string& n
     RegistryValue value{name, 0, {}};
     if (type == "REG_SZ" || type == "REG_EXPAND_SZ") {
         value.type = type == "REG_SZ" ? REG_SZ : REG_EXPAND_SZ;
-        value.data = bytes_of(data.c_str(), data.size() + 1);  // with its NUL, as programs write it
+        auto ansi = ansi_from_utf8(data);
+        if (!ansi) throw UsageError("the data holds a character outside the ANSI code page (1252)");
+        value.data = bytes_of(ansi->c_str(), ansi->size() + 1);  // with its NUL, as programs write it
     } else if (type == "REG_DWORD") {
         value.type = REG_DWORD;
         uint32_t number = parse_dword(data);

@@ -25,7 +25,8 @@ HANDLE RegisterEventSourceA(LPCSTR serverName, LPCSTR sourceName);
 BOOL DeregisterEventSource(HANDLE eventLog);
 
 // ReportEventA / ReportEventW: appends one entry with the next record number of the log,
-// the clock's time as both its generated and written time, the strings (kept as UTF-8)
+// the clock's time as both its generated and written time, the strings (ANSI ones in
+// code page 1252; both kept as UTF-8)
 // and the raw data. TRUE on success; FALSE with ERROR_INVALID_HANDLE for a bad handle,
 // ERROR_INVALID_PARAMETER for an unknown type or a missing or null string. A user SID is
 // not built (ERROR_CALL_NOT_IMPLEMENTED, loudly).

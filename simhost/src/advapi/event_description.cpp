@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "advapi/registry_store.h"
+#include "common/utf16.h"
 #include "kernel/message_file.h"
 #include "machine/paths.h"
 
@@ -16,7 +17,7 @@ std::optional<std::string> string_value(RegistryStore& store, int64_t keyId, std
     if (!value) return std::nullopt;
     std::string text(reinterpret_cast<const char*>(value->data.data()), value->data.size());
     if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    return text;
+    return utf8_from_ansi(text);
 }
 
 // The viewer expands the value's environment references; only the system's root is known here.

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "advapi/event_log_store.h"
@@ -75,7 +76,7 @@ BOOL report(const char* call, HANDLE eventLog, WORD type, WORD category, DWORD e
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        if constexpr (std::is_same_v<Char, char>) record.strings.emplace_back(strings[i]);
+        if constexpr (std::is_same_v<Char, char>) record.strings.push_back(utf8_from_ansi(strings[i]));
         else record.strings.push_back(utf8_from_utf16(strings[i]));
     }
     record.time_generated = record.time_written = clock::now();
@@ -121,7 +122,7 @@ HANDLE RegisterEventSourceA(LPCSTR serverName, LPCSTR sourceName)
             SetLastError(RPC_S_SERVER_UNAVAILABLE);
             return nullptr;
         }
-        auto handle = event_sources().insert({computer->id, computer->name, sourceName, "Application"});
+        auto handle = event_sources().insert({computer->id, computer->name, simhost::utf8_from_ansi(sourceName), "Application"});
         return reinterpret_cast<HANDLE>(handle);
     } catch (const std::exception& error) {
         report_machine_failure("RegisterEventSourceA", error);

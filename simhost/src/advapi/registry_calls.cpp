@@ -5,6 +5,7 @@
 #include "advapi/registry_store.h"
 #include "common/handle_registry.h"
 #include "common/unsupported_call.h"
+#include "common/utf16.h"
 #include "machine/computers.h"
 #include "simhost/faults.h"
 #include "simhost/registry.h"
@@ -78,10 +79,16 @@ LONG append_subkey(KeyPath& path, LPCSTR subKey)
         auto part = rest.substr(0, end);
         if (part.empty()) return ERROR_BAD_PATHNAME;
         if (part.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
-        path.components.emplace_back(part);
+        path.components.push_back(utf8_from_ansi(part));
         if (end == std::string_view::npos) return ERROR_SUCCESS;
         rest.remove_prefix(end + 1);
     }
+}
+
+// Names come in the ANSI code page; the database keeps UTF-8.
+std::string value_name(LPCSTR name)
+{
+    return name != nullptr ? utf8_from_ansi(name) : std::string();
 }
 
 std::optional<LONG> injected(const char* call)
@@ -146,7 +153,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
         OpenKey open;
         if (LONG error = resolve(database, key, open); error != ERROR_SUCCESS) return error;
         if ((open.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
-        RegistryValue value{valueName != nullptr ? valueName : "", type, {}};
+        RegistryValue value{value_name(valueName), type, {}};
         auto bytes = reinterpret_cast<const std::byte*>(data);
         value.data.assign(bytes, bytes + size);
         RegistryStore(database, open.computer_id).set_value(open.key_id, value);
@@ -162,7 +169,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, BYTE* d
         OpenKey open;
         if (LONG error = resolve(database, key, open); error != ERROR_SUCCESS) return error;
         if ((open.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-        auto value = RegistryStore(database, open.computer_id).value(open.key_id, valueName != nullptr ? valueName : "");
+        auto value = RegistryStore(database, open.computer_id).value(open.key_id, value_name(valueName));
         if (!value) return ERROR_FILE_NOT_FOUND;
         if (type != nullptr) *type = value->type;
         if (size == nullptr) return ERROR_SUCCESS;

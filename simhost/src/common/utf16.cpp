@@ -1,5 +1,7 @@
 #include "common/utf16.h"
 
+#include "kernel/code_page_1252.h"
+
 namespace simhost {
 namespace {
 
@@ -38,6 +40,34 @@ std::string utf8_from_utf16(std::u16string_view text)
         } else {
             append_utf8(out, unit);
         }
+    }
+    return out;
+}
+
+std::string utf8_from_ansi(std::string_view text)
+{
+    std::string out;
+    for (char c : text) append_utf8(out, kernel::utf16_of_code_page_byte(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<std::string> ansi_from_utf8(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 0;
+        if (length == 0 || i + length > text.size()) return std::nullopt;  // four-byte forms are beyond the code page
+        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : (lead & 0x0F);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            code = (code << 6) | (next & 0x3F);
+        }
+        auto byte = kernel::code_page_byte_of(static_cast<char16_t>(code));
+        if (!byte) return std::nullopt;
+        out += static_cast<char>(*byte);
+        i += length;
     }
     return out;
 }
