@@ -1,9 +1,8 @@
 #include "event_description.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <new>
+#include <string>
 
 #include "event_record.h"
 #include "simhost/format_message.h"
@@ -42,18 +41,14 @@ HMODULE HLoadMessageFile(const char* pszSource)
 
 void FormatFallback(const EVENTLOGRECORD* pRecord, const char* const* rgpszStrings, DWORD cStrings, char* pszText)
 {
-    char szList[cchDescription];
-    size_t cchList = 0;
-    szList[0] = '\0';
-    for (DWORD iString = 0; iString < cStrings && cchList + 1 < sizeof(szList); ++iString) {
-        int cch = std::snprintf(szList + cchList, sizeof(szList) - cchList, " %s", rgpszStrings[iString]);
-        if (cch < 0) break;
-        cchList = std::min(cchList + static_cast<size_t>(cch), sizeof(szList) - 1);
-    }
-    std::snprintf(pszText, cchDescription,
-                  "The description for Event ID (%d) in Source (%s) could not be found.It contains the following "
-                  "insertion string(s):%s.",
-                  static_cast<int>(pRecord->EventID & 0x0FFFFFFF), PszRecordSource(pRecord), szList);
+    std::string list;
+    for (DWORD iString = 0; iString < cStrings; ++iString) list += std::string(" ") + rgpszStrings[iString];
+    char szEventID[16];
+    std::snprintf(szEventID, sizeof(szEventID), "%d", static_cast<int>(pRecord->EventID & 0x0FFFFFFF));
+    std::string text = std::string("The description for Event ID (") + szEventID + ") in Source (" +
+                       PszRecordSource(pRecord) +
+                       ") could not be found.It contains the following insertion string(s):" + list + ".";
+    lstrcpynA(pszText, text.c_str(), cchDescription);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!ReadConfigFile(options.szConfigFile, &pConfig)) {
-        char szContext[256];
+        char szContext[cchConfigFile + 32];
         std::snprintf(szContext, sizeof(szContext), "reading config file '%s'", options.szConfigFile);
         PrintError(szContext);
         return 1;

@@ -111,7 +111,7 @@ TEST_F(ConfigFile, TheIdentifierConvertsAsAnUnsignedDecimalNumber)
     };
     const Case cases[] = {
         {"1000", 1000},         {"  \t1000", 1000},   {"+12", 12},           {"-1", 4294967295u},
-        {"-2", 4294967294u},    {"0x3E8", 0},          {"abc", 0},            {"", 0},
+        {"-2", 4294967294u},    {"0x3E8", 0},          {"abc", 0},            {" ", 0},
         {"4294967295", 4294967295u}, {"4294967296", 4294967295u}, {"99999999999999999999999", 4294967295u},
         {"12abc", 12},
         // Far longer than any work buffer: the digits still convert, and the next field is right.
@@ -179,7 +179,10 @@ TEST_F(ConfigFile, EntriesMatchOnTheLowIdentifierBitsAndTheSourceWithoutCase)
         {2000, "Trailing ", "blank"},
     };
     for (const auto& c : cases) {
-        orskel_test::RecordBytes record({.dwEventID = c.dwEventID, .source = c.source});
+        orskel_test::RecordSpec spec;
+        spec.dwEventID = c.dwEventID;
+        spec.source = c.source;
+        orskel_test::RecordBytes record(spec);
         ConfigEntry* pEntry = reinterpret_cast<ConfigEntry*>(1);
         BOOL fFound = FindConfigEntry(record.record(), pHead_, &pEntry);
         if (c.expectedUserText == nullptr) {

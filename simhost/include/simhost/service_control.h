@@ -39,9 +39,6 @@ inline constexpr DWORD SERVICE_STATE_ALL = 0x00000003;
 
 inline constexpr char SERVICES_ACTIVE_DATABASEA[] = "ServicesActive";
 
-inline constexpr DWORD ERROR_INVALID_NAME = 123;
-inline constexpr DWORD ERROR_DEPENDENT_SERVICES_RUNNING = 1051;
-inline constexpr DWORD ERROR_DATABASE_DOES_NOT_EXIST = 1065;
 
 // OpenSCManagerA: a handle to the service control manager of the computer named by
 // `machineName` (null or empty for the local computer; the name may begin with "\\").

@@ -102,6 +102,15 @@ MessageTable load_message_file(const std::filesystem::path& file)
 
 std::string format_message_text(std::string_view message, std::span<const std::string> inserts)
 {
+    return format_message_text(message, [inserts](std::size_t number) -> std::optional<std::string> {
+        if (number > inserts.size()) return std::nullopt;
+        return inserts[number - 1];
+    });
+}
+
+std::string format_message_text(std::string_view message,
+                                const std::function<std::optional<std::string>(std::size_t number)>& insert)
+{
     std::string out;
     for (std::size_t i = 0; i < message.size(); ++i) {
         char c = message[i];
@@ -122,7 +131,7 @@ std::string format_message_text(std::string_view message, std::span<const std::s
                 auto close = message.find('!', i + 2);
                 if (close != std::string_view::npos) i = close;
             }
-            if (number <= inserts.size()) out += inserts[number - 1];
+            if (auto text = insert(number)) out += *text;
             else out.append(message.substr(start, i - start + 1));
             continue;
         }
