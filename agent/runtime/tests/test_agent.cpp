@@ -102,16 +102,16 @@ DWORD AgentWorkerThreadProc(LPVOID)
     using namespace test_agent;
     record("worker");
     Worker worker = behaviour().worker;
-    if (worker == Worker::SignalsAtOnce) {
+    if (worker == Worker::SignalsAtOnce || worker == Worker::SignalsAndHangs) {
         HrSignalWorkerDone();
         record("worker signalled");
     }
     WaitForSingleObject(GetAgentStopEvent(), INFINITE);
-    if (worker == Worker::SignalsOnStop || worker == Worker::HangsAfterSignal) {
+    if (worker == Worker::SignalsOnStop) {
         HrSignalWorkerDone();
         record("worker signalled");
     }
-    if (worker == Worker::HangsAfterSignal) wait_for_release();
+    if (worker == Worker::SignalsAndHangs) wait_for_release();
     record("worker ends");
     return 0;
 }

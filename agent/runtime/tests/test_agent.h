@@ -14,7 +14,7 @@ enum class Worker {
     SignalsOnStop,      // waits for the stop, signals "done", ends
     SignalsAtOnce,      // signals "done" before the stop is requested, then waits for it and ends
     NeverSignals,       // waits for the stop and ends without signalling "done"
-    HangsAfterSignal,   // waits for the stop, signals "done", then hangs until released
+    SignalsAndHangs,    // signals "done" at once, waits for the stop, then hangs until released
 };
 
 struct Behaviour {
