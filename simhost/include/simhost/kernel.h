@@ -54,10 +54,11 @@ BOOL CloseHandle(HANDLE handle);
 
 // CreateThread: a handle to a new running thread (signalled when it ends), its id
 // through threadId when given; null with the last error set on failure.
-// Only the default stack and creation flags 0 are supported.
+// Only the default stack and creation flags 0 are built (else ERROR_CALL_NOT_IMPLEMENTED).
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize, LPTHREAD_START_ROUTINE startAddress,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
-// ExitThread: ends the calling thread (created by CreateThread) with the exit code.
+// ExitThread: ends the calling thread with the exit code; on a thread not made by
+// CreateThread it is not built and ends the process.
 [[noreturn]] void ExitThread(DWORD exitCode);
 // GetExitCodeThread: TRUE and the exit code, STILL_ACTIVE while running; FALSE, ERROR_INVALID_HANDLE.
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
@@ -66,7 +67,7 @@ DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 
 // CreateEventA: a new event, manual or auto reset; null with the last error set on failure.
-// Named events are not supported (ERROR_NOT_SUPPORTED).
+// Named events are not built (ERROR_CALL_NOT_IMPLEMENTED).
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 // SetEvent / ResetEvent: TRUE; FALSE with ERROR_INVALID_HANDLE when the handle is no event.
 BOOL SetEvent(HANDLE event);

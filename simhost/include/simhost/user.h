@@ -22,6 +22,22 @@ struct MSG {
 };
 using LPMSG = MSG*;
 
+// What WM_CREATE carries in lParam: the arguments CreateWindowExA was given.
+struct CREATESTRUCTA {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+};
+
 struct WNDCLASSA {
     UINT style;
     WNDPROC lpfnWndProc;
@@ -73,17 +89,23 @@ inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_USER = 0x0400;
 
 // RegisterClassA: the class atom; 0 with ERROR_CLASS_ALREADY_EXISTS for a name already
-// registered by this process, ERROR_INVALID_PARAMETER without a name or procedure.
+// registered by this process (without regard to case), ERROR_INVALID_PARAMETER without a
+// name or procedure. Extra class or window bytes are not built (fails loudly).
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
-// LoadIconA / LoadCursorA: the system's stock icon or cursor for a null instance; for a
+// LoadIconA / LoadCursorA: the system's stock icon (IDI_APPLICATION) or cursor (IDC_ARROW)
+// for a null instance, null with ERROR_RESOURCE_NAME_NOT_FOUND for another system one; for a
 // module instance, null with ERROR_RESOURCE_TYPE_NOT_FOUND, since programs carry no resources.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 // CreateWindowExA: a window owned by the calling thread (its queue is made if needed);
-// null with ERROR_CLASS_DOES_NOT_EXIST for an unknown class. WM_CREATE is sent first.
+// null with ERROR_CLASS_DOES_NOT_EXIST for an unknown class. WM_CREATE is sent first, with
+// the CREATESTRUCTA in lParam; when it gives -1 the window is destroyed and null returned.
+// The window goes, without further messages, when its thread ends. Child windows and menus
+// are not built (fail loudly).
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-// ShowWindow: TRUE when the window was visible before; records the show command.
+// ShowWindow: TRUE when the window was visible before; records the show command (see
+// simhost/window_records.h). FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that is gone.
 BOOL ShowWindow(HWND window, int showCommand);
 // UpdateWindow: TRUE for a live window, FALSE with ERROR_INVALID_WINDOW_HANDLE.
 BOOL UpdateWindow(HWND window);
@@ -92,30 +114,41 @@ BOOL IsWindow(HWND window);
 // DefWindowProcA: WM_CLOSE destroys the window (DestroyWindow); WM_QUERYOPEN gives TRUE;
 // everything else gives 0.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// DestroyWindow: sends WM_DESTROY and forgets the window; only its owner thread may call it.
+// DestroyWindow: sends WM_DESTROY, then forgets the window and the messages posted to it.
+// FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that is gone, ERROR_ACCESS_DENIED from
+// a thread that does not own it.
 BOOL DestroyWindow(HWND window);
 
 // GetMessageA: waits for the next message of the calling thread (posted messages first,
 // then WM_QUIT after PostQuitMessage, then WM_TIMER of a due timer when the queue is idle).
-// >0 for a message, 0 for WM_QUIT, -1 with ERROR_INVALID_WINDOW_HANDLE for a bad window filter.
+// WM_QUIT ignores the filter. >0 for a message, 0 for WM_QUIT, -1 with
+// ERROR_INVALID_WINDOW_HANDLE when the window filter is no live window of this thread,
+// -1 with ERROR_INVALID_PARAMETER without a MSG.
 BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
 // TranslateMessage: no keyboard input exists, so nothing is ever translated: FALSE.
 BOOL TranslateMessage(const MSG* message);
-// DispatchMessageA: calls the TIMERPROC of a WM_TIMER that carries one, else the window's
-// procedure; 0 for a message without a window.
+// DispatchMessageA: calls the TIMERPROC of a WM_TIMER that carries one with (window,
+// WM_TIMER, id, tick count), provided SetTimer registered it for this thread's live timer of
+// that id; else the window's procedure; 0 for a message without a window.
 LRESULT DispatchMessageA(const MSG* message);
-// PostMessageA: queues the message for the window's owner thread; any thread may post.
-// FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that does not exist.
+// PostMessageA: queues the message for the window's owner thread; any thread may post, and
+// a null window posts to the calling thread. FALSE with ERROR_INVALID_WINDOW_HANDLE for a
+// window that does not exist.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// SendMessageA: calls the window procedure directly when the caller owns the window.
+// SendMessageA: calls the window procedure directly when the caller owns the window; 0 with
+// ERROR_INVALID_WINDOW_HANDLE for a window that is gone. A send to another thread's window
+// is not built (fails loudly).
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // PostQuitMessage: the calling thread's next GetMessageA returns 0 once no posted message waits.
 void PostQuitMessage(int exitCode);
 
-// SetTimer: for a null window, a thread timer of the calling thread with a new identifier
-// (idEvent is ignored); its WM_TIMER carries the TIMERPROC in lParam. Returns 0 on failure.
-// A WM_TIMER is made only when the queue is idle and the timer is due; ticks missed while
-// the thread was busy are not queued up.
+// SetTimer: for a null window, a thread timer of the calling thread, due every `elapse` ms
+// (kept within 10 .. 0x7FFFFFFF); its WM_TIMER carries the id in wParam and the TIMERPROC in
+// lParam. A new identifier, unless idEvent names a live timer of this thread, which then
+// starts over with the new period and procedure. A WM_TIMER is made only when the queue is
+// idle and the timer is due; ticks missed while the thread was busy are not queued up.
+// Window timers are not built (0, failing loudly).
 UINT_PTR SetTimer(HWND window, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc);
-// KillTimer: TRUE when the timer of the calling thread existed.
+// KillTimer: TRUE when the timer of the calling thread existed, else FALSE with
+// ERROR_INVALID_PARAMETER.
 BOOL KillTimer(HWND window, UINT_PTR idEvent);

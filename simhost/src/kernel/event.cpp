@@ -1,3 +1,4 @@
+#include "common/unsupported_call.h"
 #include "kernel/handle_table.h"
 #include "kernel/scheduler.h"
 #include "simhost/faults.h"
@@ -41,7 +42,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
         return nullptr;
     }
     if (name != nullptr) {
-        SetLastError(ERROR_NOT_SUPPORTED);
+        simhost::report_unsupported("CreateEventA", "a named event");
         return nullptr;
     }
     return simhost::kernel::insert_handle(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));

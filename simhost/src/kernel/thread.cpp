@@ -1,12 +1,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "common/unsupported_call.h"
 #include "kernel/handle_table.h"
 #include "kernel/scheduler.h"
 #include "kernel/thread_exit_hooks.h"
@@ -85,8 +85,12 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUT
         SetLastError(fault->error);
         return nullptr;
     }
-    if (startAddress == nullptr || stackSize != 0 || creationFlags != 0) {
-        SetLastError(startAddress == nullptr ? ERROR_INVALID_PARAMETER : ERROR_NOT_SUPPORTED);
+    if (startAddress == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (stackSize != 0 || creationFlags != 0) {
+        simhost::report_unsupported("CreateThread", "a stack size or creation flags");
         return nullptr;
     }
     auto thread = std::make_shared<ThreadObject>(simhost::kernel::g_nextThreadId.fetch_add(4));
@@ -120,7 +124,7 @@ void ExitThread(DWORD exitCode)
 {
     if (!simhost::kernel::t_createdByCreateThread) {
         // The main thread and simhost's own threads have no start routine to unwind to.
-        std::fprintf(stderr, "simhost: ExitThread is supported only on threads made by CreateThread\n");
+        simhost::report_unsupported("ExitThread", "a thread not made by CreateThread");
         std::abort();
     }
     throw ThreadExit{exitCode};

@@ -1,0 +1,338 @@
+#include "machine/database.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+#include "machine/machine_directory.h"
+
+namespace simhost::machine {
+namespace {
+
+// Long enough for any writer of the machine (a tool command, a service report) to finish.
+constexpr int kBusyTimeoutMs = 15000;
+
+std::string message_of(sqlite3* connection)
+{
+    return connection != nullptr ? sqlite3_errmsg(connection) : "out of memory";
+}
+
+const char* type_name(const Value& value)
+{
+    switch (value.index()) {
+    case 0: return "NULL";
+    case 1: return "integer";
+    case 2: return "real";
+    case 3: return "text";
+    default: return "blob";
+    }
+}
+
+}  // namespace
+
+std::filesystem::path database_file(const std::filesystem::path& machineDirectory)
+{
+    return machineDirectory / "machine.db";
+}
+
+// ---- Row
+
+const Value& Row::at(std::size_t column) const
+{
+    if (column >= values_.size())
+        throw DatabaseError("column " + std::to_string(column) + " is beyond the " + std::to_string(values_.size()) +
+                            " columns of the row");
+    return values_[column];
+}
+
+bool Row::is_null(std::size_t column) const
+{
+    return std::holds_alternative<std::monostate>(at(column));
+}
+
+int64_t Row::integer(std::size_t column) const
+{
+    const Value& value = at(column);
+    if (std::holds_alternative<std::monostate>(value)) return 0;
+    if (const auto* number = std::get_if<int64_t>(&value)) return *number;
+    throw DatabaseError("column " + std::to_string(column) + " holds " + type_name(value) + ", not an integer");
+}
+
+std::optional<int64_t> Row::optional_integer(std::size_t column) const
+{
+    if (is_null(column)) return std::nullopt;
+    return integer(column);
+}
+
+double Row::real(std::size_t column) const
+{
+    const Value& value = at(column);
+    if (std::holds_alternative<std::monostate>(value)) return 0.0;
+    if (const auto* number = std::get_if<double>(&value)) return *number;
+    if (const auto* number = std::get_if<int64_t>(&value)) return static_cast<double>(*number);
+    throw DatabaseError("column " + std::to_string(column) + " holds " + type_name(value) + ", not a number");
+}
+
+std::string Row::text(std::size_t column) const
+{
+    const Value& value = at(column);
+    if (std::holds_alternative<std::monostate>(value)) return {};
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    throw DatabaseError("column " + std::to_string(column) + " holds " + type_name(value) + ", not text");
+}
+
+std::optional<std::string> Row::optional_text(std::size_t column) const
+{
+    if (is_null(column)) return std::nullopt;
+    return text(column);
+}
+
+Blob Row::blob(std::size_t column) const
+{
+    const Value& value = at(column);
+    if (std::holds_alternative<std::monostate>(value)) return {};
+    if (const auto* bytes = std::get_if<Blob>(&value)) return *bytes;
+    throw DatabaseError("column " + std::to_string(column) + " holds " + type_name(value) + ", not a blob");
+}
+
+// ---- Statement
+
+Statement::Statement(sqlite3* connection, std::string_view sql) : connection_(connection)
+{
+    const char* rest = nullptr;
+    if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &statement_, &rest) != SQLITE_OK)
+        throw DatabaseError(message_of(connection) + " in: " + std::string(sql));
+    if (statement_ == nullptr) throw DatabaseError("no statement in: " + std::string(sql));
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)), statement_(std::exchange(other.statement_, nullptr))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(statement_);
+        connection_ = std::exchange(other.connection_, nullptr);
+        statement_ = std::exchange(other.statement_, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(statement_);
+}
+
+void Statement::fail(std::string_view what) const
+{
+    throw DatabaseError(std::string(what) + ": " + message_of(connection_) + " in: " + sqlite3_sql(statement_));
+}
+
+int64_t Statement::checked_unsigned(uint64_t value)
+{
+    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        throw DatabaseError("the value " + std::to_string(value) + " does not fit a database integer");
+    return static_cast<int64_t>(value);
+}
+
+void Statement::bind(int index, std::nullptr_t)
+{
+    if (sqlite3_bind_null(statement_, index) != SQLITE_OK) fail("cannot bind parameter " + std::to_string(index));
+}
+
+void Statement::bind(int index, int64_t value)
+{
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK)
+        fail("cannot bind parameter " + std::to_string(index));
+}
+
+void Statement::bind(int index, double value)
+{
+    if (sqlite3_bind_double(statement_, index, value) != SQLITE_OK)
+        fail("cannot bind parameter " + std::to_string(index));
+}
+
+void Statement::bind(int index, std::string_view text)
+{
+    if (sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+        fail("cannot bind parameter " + std::to_string(index));
+}
+
+void Statement::bind(int index, std::span<const std::byte> bytes)
+{
+    // A zero-length blob needs a non-null pointer, or SQLite stores NULL.
+    static const std::byte empty{};
+    const void* data = bytes.empty() ? &empty : bytes.data();
+    if (sqlite3_bind_blob64(statement_, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail("cannot bind parameter " + std::to_string(index));
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+std::vector<Row> Statement::rows()
+{
+    std::vector<Row> result;
+    for (;;) {
+        int step = sqlite3_step(statement_);
+        if (step == SQLITE_DONE) break;
+        if (step != SQLITE_ROW) {
+            std::string message = message_of(connection_);
+            std::string sql = sqlite3_sql(statement_);
+            reset();
+            throw DatabaseError(message + " in: " + sql);
+        }
+        int columns = sqlite3_column_count(statement_);
+        std::vector<Value> values;
+        values.reserve(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column) {
+            switch (sqlite3_column_type(statement_, column)) {
+            case SQLITE_INTEGER:
+                values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(statement_, column)));
+                break;
+            case SQLITE_FLOAT:
+                values.emplace_back(sqlite3_column_double(statement_, column));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+                values.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* bytes = static_cast<const std::byte*>(sqlite3_column_blob(statement_, column));
+                values.emplace_back(Blob(bytes, bytes + sqlite3_column_bytes(statement_, column)));
+                break;
+            }
+            default:
+                values.emplace_back(std::monostate{});
+            }
+        }
+        result.emplace_back(std::move(values));
+    }
+    reset();
+    return result;
+}
+
+void Statement::run()
+{
+    rows();
+}
+
+// ---- Database
+
+Database Database::open_machine()
+{
+    auto directory = machine::directory();
+    if (!directory) throw DatabaseError("no machine: SIMHOST_DIR is not set");
+    return open(*directory);
+}
+
+Database Database::open(const std::filesystem::path& machineDirectory, bool create)
+{
+    auto file = database_file(machineDirectory);
+    if (!create && !std::filesystem::exists(file))
+        throw DatabaseError("no machine at " + machineDirectory.string() + " (run `simhost init` there)");
+    sqlite3* connection = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int opened = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
+    Database database(connection);  // owns the connection even when the open failed
+    if (opened != SQLITE_OK)
+        throw DatabaseError("cannot open " + file.string() + ": " + message_of(connection));
+    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(connection, 1);
+    database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    return database;
+}
+
+Database::Database(Database&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)),
+      transactionDepth_(std::exchange(other.transactionDepth_, 0)),
+      schemas_(std::move(other.schemas_))
+{
+}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close_v2(connection_);
+        connection_ = std::exchange(other.connection_, nullptr);
+        transactionDepth_ = std::exchange(other.transactionDepth_, 0);
+        schemas_ = std::move(other.schemas_);
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(connection_);
+}
+
+void Database::exec(std::string_view sql)
+{
+    std::string statements(sql);
+    char* error = nullptr;
+    if (sqlite3_exec(connection_, statements.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error != nullptr ? error : message_of(connection_);
+        sqlite3_free(error);
+        throw DatabaseError(message + " in: " + statements);
+    }
+}
+
+Statement Database::prepare(std::string_view sql)
+{
+    return Statement(connection_, sql);
+}
+
+int64_t Database::last_insert_id() const
+{
+    return sqlite3_last_insert_rowid(connection_);
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(connection_);
+}
+
+void Database::ensure_schema(std::string_view area, std::string_view ddl)
+{
+    if (schemas_.contains(area)) return;
+    transaction([&] { exec(ddl); });
+    // Inside an outer transaction the tables exist only once it commits.
+    if (transactionDepth_ == 0) schemas_.emplace(area);
+}
+
+Database::TransactionScope::TransactionScope(Database& database)
+    : database_(database), outermost_(database.transactionDepth_ == 0)
+{
+    if (outermost_) database_.exec("BEGIN IMMEDIATE");
+    ++database_.transactionDepth_;
+}
+
+void Database::TransactionScope::commit()
+{
+    done_ = true;
+    --database_.transactionDepth_;
+    if (!outermost_) return;
+    try {
+        database_.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(database_.connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+Database::TransactionScope::~TransactionScope()
+{
+    if (done_) return;
+    --database_.transactionDepth_;
+    // A failure inside a nested scope spoils the whole transaction: the outermost one rolls
+    // back when the exception reaches it.
+    if (outermost_) sqlite3_exec(database_.connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace simhost::machine

@@ -1,0 +1,205 @@
+// The machine database: one SQLite file per machine, shared by every process of the machine
+// (WAL mode, a busy time-out, one IMMEDIATE transaction per change).
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace simhost::machine {
+
+// Any failure of the database: the message names the statement's error as SQLite gave it.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file of the machine database inside a machine directory.
+std::filesystem::path database_file(const std::filesystem::path& machineDirectory);
+
+using Blob = std::vector<std::byte>;
+// One column value of a result row.
+using Value = std::variant<std::monostate, int64_t, double, std::string, Blob>;
+
+// One result row; the accessors throw DatabaseError when the column holds another type
+// (a NULL reads as 0, "" or an empty blob through them, and as nullopt through the optional ones).
+class Row {
+public:
+    explicit Row(std::vector<Value> values) : values_(std::move(values)) {}
+    std::size_t size() const { return values_.size(); }
+    const Value& at(std::size_t column) const;
+    bool is_null(std::size_t column) const;
+    int64_t integer(std::size_t column) const;
+    std::optional<int64_t> optional_integer(std::size_t column) const;
+    double real(std::size_t column) const;
+    std::string text(std::size_t column) const;
+    std::optional<std::string> optional_text(std::size_t column) const;
+    Blob blob(std::size_t column) const;
+
+private:
+    std::vector<Value> values_;
+};
+
+// A prepared statement of one connection. Parameters are bound by position (1-based, as
+// in SQL's ?NNN), or all at once through bind_all.
+class Statement {
+public:
+    Statement(sqlite3* connection, std::string_view sql);
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    void bind(int index, std::nullptr_t);
+    void bind(int index, int64_t value);
+    void bind(int index, double value);
+    void bind(int index, std::string_view text);
+    void bind(int index, std::span<const std::byte> bytes);
+    template <std::integral Integer>
+    void bind(int index, Integer value)
+    {
+        if constexpr (std::is_same_v<Integer, bool>)
+            bind(index, static_cast<int64_t>(value ? 1 : 0));
+        else if constexpr (std::is_unsigned_v<Integer> && sizeof(Integer) >= sizeof(int64_t))
+            bind(index, checked_unsigned(value));
+        else
+            bind(index, static_cast<int64_t>(value));
+    }
+    void bind(int index, const char* text) { bind(index, std::string_view(text)); }
+    void bind(int index, const std::string& text) { bind(index, std::string_view(text)); }
+    void bind(int index, const Blob& bytes) { bind(index, std::span<const std::byte>(bytes)); }
+    template <typename T>
+    void bind(int index, const std::optional<T>& value)
+    {
+        if (value) bind(index, *value);
+        else bind(index, nullptr);
+    }
+
+    template <typename... Args>
+    void bind_all(const Args&... args)
+    {
+        int index = 0;
+        (bind(++index, args), ...);
+    }
+
+    // Runs the statement to its end and gives every row; resets it for another run.
+    std::vector<Row> rows();
+    // Runs a statement that gives no rows; resets it for another run.
+    void run();
+
+private:
+    static int64_t checked_unsigned(uint64_t value);
+    void reset();
+    [[noreturn]] void fail(std::string_view what) const;
+
+    sqlite3* connection_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// One connection to a machine database. Not for use by two threads at once: open one
+// connection per thread (or guard it), so their transactions stay apart.
+class Database {
+public:
+    // Opens the database of the machine named by SIMHOST_DIR; DatabaseError when no
+    // machine is set or it has not been initialised.
+    static Database open_machine();
+    // Opens the database of the machine in `machineDirectory`; creates the file when asked.
+    static Database open(const std::filesystem::path& machineDirectory, bool create = false);
+
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    // Runs one or more statements without parameters or results.
+    void exec(std::string_view sql);
+    Statement prepare(std::string_view sql);
+
+    // One statement with parameters, run once.
+    template <typename... Args>
+    void run(std::string_view sql, const Args&... args)
+    {
+        auto statement = prepare(sql);
+        statement.bind_all(args...);
+        statement.run();
+    }
+    template <typename... Args>
+    std::vector<Row> query(std::string_view sql, const Args&... args)
+    {
+        auto statement = prepare(sql);
+        statement.bind_all(args...);
+        return statement.rows();
+    }
+    // The single row of a query, or nullopt when it gives none.
+    template <typename... Args>
+    std::optional<Row> query_one(std::string_view sql, const Args&... args)
+    {
+        auto found = query(sql, args...);
+        if (found.empty()) return std::nullopt;
+        return std::move(found.front());
+    }
+
+    int64_t last_insert_id() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+
+    // Runs `work` inside one IMMEDIATE transaction (the write lock is taken at once, so two
+    // writers queue on the busy time-out instead of failing on an upgrade). Commits when it
+    // returns, rolls back when it throws. Nested calls join the outer transaction.
+    template <typename Work>
+    decltype(auto) transaction(Work&& work)
+    {
+        TransactionScope scope(*this);
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            scope.commit();
+        } else {
+            decltype(auto) result = work();
+            scope.commit();
+            return result;
+        }
+    }
+
+    // Creates an area's tables (CREATE ... IF NOT EXISTS statements) once per connection,
+    // so every area keeps its schema in its own file and makes it on first use.
+    void ensure_schema(std::string_view area, std::string_view ddl);
+
+private:
+    class TransactionScope {
+    public:
+        explicit TransactionScope(Database& database);
+        TransactionScope(const TransactionScope&) = delete;
+        TransactionScope& operator=(const TransactionScope&) = delete;
+        ~TransactionScope();
+        void commit();
+
+    private:
+        Database& database_;
+        bool outermost_;
+        bool done_ = false;
+    };
+
+    explicit Database(sqlite3* connection) : connection_(connection) {}
+
+    sqlite3* connection_ = nullptr;
+    int transactionDepth_ = 0;
+    std::set<std::string, std::less<>> schemas_;
+};
+
+}  // namespace simhost::machine

@@ -1,0 +1,148 @@
+// The machine database: typed round trips, transactions, several writers on one machine,
+// computers by name without regard to case, and the clock setting.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "machine/clock_setting.h"
+#include "machine/computers.h"
+#include "machine/database.h"
+#include "machine/iso_time.h"
+#include "temp_machine.h"
+
+namespace {
+
+using simhost::machine::Blob;
+using simhost::machine::Database;
+using simhost::machine::DatabaseError;
+using simhost::testing::TempMachine;
+
+TEST(MachineDatabase, ValuesComeBackAsBound)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    database.exec("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n INTEGER)");
+    Blob bytes{std::byte{0}, std::byte{0xFF}, std::byte{7}};
+    std::string withNul("a\0b", 3);
+    database.run("INSERT INTO t VALUES (?, ?, ?, ?, ?)", uint32_t{0xFFFFFFFF}, 2.5, withNul, bytes,
+                 std::optional<int>{});
+    database.run("INSERT INTO t VALUES (?, ?, ?, ?, ?)", int64_t{-5}, 0.0, "", Blob{}, std::optional<int>{3});
+
+    auto rows = database.query("SELECT i, r, s, b, n FROM t ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].integer(0), 0xFFFFFFFF);
+    EXPECT_EQ(rows[0].real(1), 2.5);
+    EXPECT_EQ(rows[0].text(2), withNul);
+    EXPECT_EQ(rows[0].blob(3), bytes);
+    EXPECT_FALSE(rows[0].optional_integer(4).has_value());
+    EXPECT_EQ(rows[1].integer(0), -5);
+    EXPECT_FALSE(rows[1].is_null(3));  // an empty blob stays a blob, not NULL
+    EXPECT_EQ(rows[1].optional_integer(4), 3);
+    EXPECT_THROW(rows[0].integer(2), DatabaseError);
+    EXPECT_THROW(rows[0].text(9), DatabaseError);
+    EXPECT_THROW(database.run("INSERT INTO t (i) VALUES (?)", uint64_t{1} << 63), DatabaseError);
+}
+
+TEST(MachineDatabase, ATransactionThatThrowsLeavesNothing)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    database.exec("CREATE TABLE t (v INTEGER)");
+    EXPECT_THROW(database.transaction([&] {
+        database.run("INSERT INTO t VALUES (1)");
+        database.transaction([&] { database.run("INSERT INTO t VALUES (2)"); });
+        database.run("INSERT INTO no_such_table VALUES (3)");
+    }),
+                 DatabaseError);
+    EXPECT_EQ(database.query_one("SELECT count(*) FROM t")->integer(0), 0);
+
+    int sum = database.transaction([&] {
+        database.run("INSERT INTO t VALUES (4)");
+        return static_cast<int>(database.query_one("SELECT sum(v) FROM t")->integer(0));
+    });
+    EXPECT_EQ(sum, 4);
+    EXPECT_THROW(database.exec("SELEKT 1"), DatabaseError);
+}
+
+TEST(MachineDatabase, ConcurrentWritersOnSeparateConnectionsLoseNothing)
+{
+    TempMachine machine;
+    Database::open_machine().exec("CREATE TABLE counter (v INTEGER); INSERT INTO counter VALUES (0);");
+    constexpr int kWriters = 4, kIncrements = 50;
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.emplace_back([] {
+            auto database = Database::open_machine();
+            for (int i = 0; i < kIncrements; ++i) {
+                database.transaction([&] {
+                    auto value = database.query_one("SELECT v FROM counter")->integer(0);
+                    database.run("UPDATE counter SET v = ?", value + 1);
+                });
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(Database::open_machine().query_one("SELECT v FROM counter")->integer(0), kWriters * kIncrements);
+}
+
+TEST(MachineDatabase, OpeningAMachineThatWasNeverMadeFails)
+{
+    TempMachine machine;
+    EXPECT_THROW(Database::open(machine.directory() / "elsewhere"), DatabaseError);
+    unsetenv("SIMHOST_DIR");
+    EXPECT_THROW(Database::open_machine(), DatabaseError);
+}
+
+TEST(Computers, AreFoundWithoutRegardToCase)
+{
+    TempMachine machine("SRV1");
+    auto database = Database::open_machine();
+    EXPECT_EQ(simhost::machine::local_computer(database).name, "SRV1");
+    simhost::machine::add_computer(database, "Srv2");
+    EXPECT_THROW(simhost::machine::add_computer(database, "SRV2"), DatabaseError);
+    simhost::machine::set_computer_reachable(database, "srv2", false);
+    auto found = simhost::machine::find_computer(database, "SRV2");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "Srv2");
+    EXPECT_FALSE(found->reachable);
+    EXPECT_FALSE(found->local);
+    EXPECT_EQ(simhost::machine::computer_or_local(database, "").name, "SRV1");
+    EXPECT_THROW(simhost::machine::computer_or_local(database, "SRV3"), DatabaseError);
+    EXPECT_THROW(simhost::machine::set_computer_reachable(database, "SRV3", true), DatabaseError);
+    for (const char* bad : {"", "A B", "A\\B", "\\\\SRV", "A:B", "1234567890123456789012345678901234567890123456789012345678901234"})
+        EXPECT_FALSE(simhost::machine::computer_name_problem(bad).empty()) << bad;
+}
+
+TEST(ClockSetting, RoundTripsAndFeedsTheProcessClock)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    EXPECT_FALSE(simhost::machine::virtual_clock_setting());
+    simhost::machine::VirtualClockSetting setting{simhost::machine::from_unix_micros(1'710'201'570'000'000),
+                                                  std::chrono::system_clock::now(), 60.0};
+    simhost::machine::store_clock_setting(database, setting);
+    auto read = simhost::machine::virtual_clock_setting();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->simulated_at_anchor, setting.simulated_at_anchor);
+    EXPECT_EQ(read->rate, 60.0);
+    EXPECT_LT(read->real_anchor - setting.real_anchor, std::chrono::microseconds(1));
+    setting.rate = 0;
+    EXPECT_THROW(simhost::machine::store_clock_setting(database, setting), DatabaseError);
+    simhost::machine::clear_clock_setting(database);
+    EXPECT_FALSE(simhost::machine::virtual_clock_setting());
+}
+
+TEST(IsoTime, ReadsLocalTimesAndRefusesMalformedOnes)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    auto parsed = simhost::machine::parse_local_iso("2024-02-29T23:59:30.5");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(simhost::machine::format_utc_iso(*parsed, true), "2024-02-29T23:59:30.500Z");
+    EXPECT_EQ(simhost::machine::format_local_iso(*parsed), "2024-02-29T23:59:30");
+    for (const char* bad : {"2023-02-29T00:00:00", "2024-13-01T00:00:00", "2024-03-11T24:00:00", "2024-03-11",
+                            "2024-03-11T23:59:30x", "2024-03-11T23:59:30.", "20x4-03-11T23:59:30"})
+        EXPECT_FALSE(simhost::machine::parse_local_iso(bad)) << bad;
+}
+
+}  // namespace
