@@ -181,7 +181,7 @@ TEST_F(SampleService, FailedStartupEndsStoppedWithLogonFailed)
     ASSERT_EQ(Simhost(std::string("service create Sample --program '") + SAMPLE_SERVICE_PATH + "' --arg fail-startup")
                   .exitCode,
               0);
-    Simhost("service start Sample --wait 20");
+    ASSERT_EQ(Simhost("service start Sample").exitCode, 0);
     for (int i = 0; i < 1000 && SimhostJson("service query Sample --json").value("state", "") != "STOPPED"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

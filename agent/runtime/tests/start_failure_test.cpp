@@ -97,7 +97,7 @@ TEST(StartFailure, FailedStatusReportsStopTheService)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunInOwnProcess([&] {
-            simhost::faults::inject("SetServiceStatus", {.error = ERROR_INVALID_HANDLE}, c.skip);
+            simhost::faults::inject("SetServiceStatus", {}, c.skip);
             ServiceRun run;
             ASSERT_TRUE(run.finished());
             EXPECT_EQ(run.reports(), c.reports);
@@ -111,7 +111,7 @@ TEST(StartFailure, FailedReportFromTheControlHandlerStopsARunningAgent)
     RunInOwnProcess([] {
         ServiceRun run;
         ASSERT_TRUE(test_agent::wait_for("worker"));
-        simhost::faults::inject("SetServiceStatus", {.error = ERROR_INVALID_HANDLE});
+        simhost::faults::inject("SetServiceStatus", {});
         EXPECT_EQ(run.manager().send_control(SERVICE_CONTROL_PAUSE), ERROR_SUCCESS);
         ASSERT_TRUE(run.finished());
         const std::vector<Report> expected = {
