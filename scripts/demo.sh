@@ -16,9 +16,10 @@ simhost() { "$bin/simhost" "$@"; }
 
 step() { printf '\n== %s\n' "$*"; }
 
-step "A new machine in $SIMHOST_DIR"
+step "The machine in $SIMHOST_DIR"
 simhost init
-simhost service create Sample --program "$bin/sample_service"
+# A machine given again keeps its service and adds this run to its history.
+simhost service query Sample >/dev/null 2>&1 || simhost service create Sample --program "$bin/sample_service"
 
 for control in start pause continue interrogate stop; do
   step "simhost service $control Sample"

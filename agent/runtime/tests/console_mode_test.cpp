@@ -13,6 +13,7 @@
 #include "own_process.h"
 #include "service_entry.h"
 #include "service_host_state.h"
+#include "simhost/faults.h"
 #include "test_agent.h"
 
 namespace {
@@ -129,6 +130,16 @@ TEST(ConsoleMode, StartupGetsTheWinMainArgumentsAndTheShownWindow)
         // Restoring the icon is refused.
         EXPECT_EQ(AgentWndProc(startup.hwndAgent, WM_QUERYOPEN, 0, 0), 0);
         std::raise(SIGINT);
+        EXPECT_EQ(ExitCodeWithin(run), 0);
+    });
+}
+
+// The queue failing (GetMessageA giving -1) ends the loop instead of spinning on it.
+TEST(ConsoleMode, FailedGetMessageEndsTheLoop)
+{
+    RunInOwnProcess([] {
+        simhost::faults::inject("GetMessageA");
+        auto run = StartWinMain({"NOTSERV", "Sample"});
         EXPECT_EQ(ExitCodeWithin(run), 0);
     });
 }

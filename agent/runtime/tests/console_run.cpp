@@ -1,5 +1,7 @@
 #include "console_run.h"
 
+#include <thread>
+
 #include "simhost/kernel.h"
 #include "simhost/user.h"
 #include "simhost/winmain.h"
@@ -24,8 +26,13 @@ std::future<int> StartWinMain(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) g_commandLine += (g_commandLine.empty() ? "" : " ") + argument;
     __argc = static_cast<int>(g_arguments.size());
     __argv = g_argv.data();
-    return std::async(std::launch::async,
-                      [] { return WinMain(GetModuleHandleA(nullptr), nullptr, g_commandLine.data(), SW_SHOWDEFAULT); });
+    // Detached, so that a run that never ends fails its test instead of hanging it.
+    std::promise<int> exitCode;
+    std::future<int> run = exitCode.get_future();
+    std::thread([exitCode = std::move(exitCode)]() mutable {
+        exitCode.set_value(WinMain(GetModuleHandleA(nullptr), nullptr, g_commandLine.data(), SW_SHOWDEFAULT));
+    }).detach();
+    return run;
 }
 
 int ExitCodeWithin(std::future<int>& run, std::chrono::milliseconds limit)

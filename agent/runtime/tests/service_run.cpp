@@ -1,6 +1,7 @@
 #include "service_run.h"
 
 #include "simhost/kernel.h"
+#include "test_agent.h"
 #include "simhost/user.h"
 #include "simhost/winmain.h"
 
@@ -58,6 +59,11 @@ std::vector<Report> ServiceRun::reports() const
                            ss.dwCheckPoint, ss.dwWaitHint});
     }
     return reports;
+}
+
+bool ServiceRun::running(const std::string& agentCall)
+{
+    return m_manager.wait_for_state(SERVICE_RUNNING).has_value() && test_agent::wait_for(agentCall);
 }
 
 bool ServiceRun::finished()

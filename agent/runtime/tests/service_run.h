@@ -33,6 +33,9 @@ public:
     explicit ServiceRun(const std::string& serviceName = "Sample");
     simhost::ServiceManager& manager() { return m_manager; }
     std::vector<Report> reports() const;
+    // Waits until the service has reported RUNNING, which races with the window thread,
+    // and the test agent has recorded `agentCall`; false after the limit.
+    bool running(const std::string& agentCall = "worker");
     // Waits for the program to end; false after the limit.
     bool finished();
 

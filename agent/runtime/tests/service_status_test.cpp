@@ -25,7 +25,7 @@ TEST(ServiceStatus, EveryControlGetsItsReports)
 {
     RunInOwnProcess([] {
         ServiceRun run;
-        ASSERT_TRUE(test_agent::wait_for("worker"));
+        ASSERT_TRUE(run.running());
         auto send = [&](DWORD dwControl) { EXPECT_EQ(run.manager().send_control(dwControl), ERROR_SUCCESS); };
 
         send(SERVICE_CONTROL_PAUSE);
@@ -91,7 +91,7 @@ TEST(ServiceStatus, DoneAlreadySetGivesOneReportFromTheStopSequence)
     RunInOwnProcess([] {
         test_agent::configure({.worker = test_agent::Worker::SignalsAtOnce});
         ServiceRun run;
-        ASSERT_TRUE(test_agent::wait_for("worker signalled"));
+        ASSERT_TRUE(run.running("worker signalled"));
         EXPECT_EQ(run.manager().send_control(SERVICE_CONTROL_STOP), ERROR_SUCCESS);
         ASSERT_TRUE(run.finished());
         const std::vector<Report> expected = {
@@ -110,9 +110,14 @@ TEST(ServiceStatus, WaitForDoneReportsEveryFifteenSecondsWithRisingCheckPoints)
         simhost::clock::use_manual(simhost::clock::from_local(2024, 3, 11, 23, 0, 0));
         test_agent::configure({.worker = test_agent::Worker::NeverSignals});
         ServiceRun run;
-        ASSERT_TRUE(test_agent::wait_for("worker"));
+        ASSERT_TRUE(run.running());
         ASSERT_EQ(run.manager().send_control(SERVICE_CONTROL_STOP), ERROR_SUCCESS);
-        auto first = run.manager().wait_for_report([](const SERVICE_STATUS& ss) { return ss.dwCheckPoint == 2; });
+        auto stopPending = [](DWORD dwCheckPoint) {
+            return [dwCheckPoint](const SERVICE_STATUS& ss) {
+                return ss.dwCurrentState == SERVICE_STOP_PENDING && ss.dwCheckPoint == dwCheckPoint;
+            };
+        };
+        auto first = run.manager().wait_for_report(stopPending(2));
         ASSERT_TRUE(first);
         ASSERT_TRUE(test_agent::wait_for("worker ends"));
 
@@ -121,8 +126,7 @@ TEST(ServiceStatus, WaitForDoneReportsEveryFifteenSecondsWithRisingCheckPoints)
         for (DWORD dwCheckPoint : {4u, 5u, 6u}) {
             ASSERT_TRUE(simhost::clock::wait_for_timed_waiters(1));
             simhost::clock::advance(15000ms);
-            auto slice = run.manager().wait_for_report(
-                [&](const SERVICE_STATUS& ss) { return ss.dwCheckPoint == dwCheckPoint; });
+            auto slice = run.manager().wait_for_report(stopPending(dwCheckPoint));
             ASSERT_TRUE(slice) << dwCheckPoint;
             EXPECT_EQ(slice->time - first->time, (dwCheckPoint - 3) * 15000ms);
         }
@@ -148,7 +152,7 @@ TEST(ServiceStatus, WorkerThatDoesNotEndIsLeftAfterTwoMinutes)
         simhost::clock::use_manual(simhost::clock::from_local(2024, 3, 11, 23, 0, 0));
         test_agent::configure({.worker = test_agent::Worker::SignalsAndHangs});
         ServiceRun run;
-        ASSERT_TRUE(test_agent::wait_for("worker signalled"));
+        ASSERT_TRUE(run.running("worker signalled"));
         ASSERT_EQ(run.manager().send_control(SERVICE_CONTROL_STOP), ERROR_SUCCESS);
         // "Done" is set already, so the only timed wait is the one for the worker's end.
         ASSERT_TRUE(simhost::clock::wait_for_timed_waiters(1));

@@ -110,7 +110,7 @@ TEST(StartFailure, FailedReportFromTheControlHandlerStopsARunningAgent)
 {
     RunInOwnProcess([] {
         ServiceRun run;
-        ASSERT_TRUE(test_agent::wait_for("worker"));
+        ASSERT_TRUE(run.running());
         simhost::faults::inject("SetServiceStatus", {});
         EXPECT_EQ(run.manager().send_control(SERVICE_CONTROL_PAUSE), ERROR_SUCCESS);
         ASSERT_TRUE(run.finished());
