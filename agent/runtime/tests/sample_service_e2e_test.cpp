@@ -6,28 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tool_runner.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct CommandResult {
-    int exitCode;
-    std::string output;
-};
 
 // A fresh machine directory for one test, removed afterwards.
 class MachineFixture : public testing::Test {
@@ -37,7 +30,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "runtime-e2e-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
-        ASSERT_EQ(Simhost("init").exitCode, 0);
+        ASSERT_EQ(Simhost({"init"}).exit_code, 0);
     }
     void TearDown() override
     {
@@ -45,25 +38,16 @@ protected:
         fs::remove_all(m_dir, ignored);
     }
 
-    CommandResult Simhost(const std::string& arguments)
+    simhost::testing::ToolResult Simhost(const std::vector<std::string>& arguments)
     {
-        std::string command = std::string("'") + SIMHOST_TOOL_PATH + "' --dir '" + m_dir.string() + "' " + arguments;
-        CommandResult result{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return result;
-        std::array<char, 4096> buffer{};
-        size_t read = 0;
-        while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), read);
-        int status = pclose(pipe);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return simhost::testing::run_tool(m_dir, arguments);
     }
 
-    json SimhostJson(const std::string& arguments)
+    json SimhostJson(const std::vector<std::string>& arguments)
     {
-        CommandResult result = Simhost(arguments);
-        EXPECT_EQ(result.exitCode, 0) << arguments;
-        return json::parse(result.output, nullptr, false);
+        simhost::testing::ToolResult result = Simhost(arguments);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return json::parse(result.out, nullptr, false);
     }
 
     // Starts the sample program by hand, as from a console, on this machine.
@@ -86,13 +70,7 @@ protected:
         return pid;
     }
 
-    std::string DebugLog()
-    {
-        std::ifstream in(m_dir / "debug.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string DebugLog() { return simhost::testing::read_file(m_dir / "debug.log"); }
 
     bool WaitForDebugLine(const std::string& text)
     {
@@ -139,9 +117,9 @@ using SampleService = MachineFixture;
 
 TEST_F(SampleService, RunsUnderTheServiceManagerThroughEveryControl)
 {
-    ASSERT_EQ(Simhost(std::string("service create Sample --program '") + SAMPLE_SERVICE_PATH + "'").exitCode, 0);
+    ASSERT_EQ(Simhost({"service", "create", "Sample", "--program", SAMPLE_SERVICE_PATH}).exit_code, 0);
     for (const char* control : {"start", "pause", "pause", "continue", "interrogate", "pause", "continue", "stop"}) {
-        ASSERT_EQ(Simhost(std::string("service ") + control + " Sample --wait 20").exitCode, 0) << control;
+        ASSERT_EQ(Simhost({"service", control, "Sample", "--wait", "20"}).exit_code, 0) << control;
     }
 
     const std::vector<Report> expected = {
@@ -162,9 +140,9 @@ TEST_F(SampleService, RunsUnderTheServiceManagerThroughEveryControl)
         {"STOP_PENDING", 3, 0, 0, 2, 30000},  // the stop sequence, before it waits for "done"
         {"STOPPED", 3, 0, 0, 0, 0},
     };
-    EXPECT_EQ(Reports(SimhostJson("service history Sample --json")), expected);
+    EXPECT_EQ(Reports(SimhostJson({"service", "history", "Sample", "--json"})), expected);
 
-    json query = SimhostJson("service query Sample --json");
+    json query = SimhostJson({"service", "query", "Sample", "--json"});
     EXPECT_EQ(query.value("state", ""), "STOPPED");
     EXPECT_EQ(query.value("win32_exit_code", -1), 0);
     EXPECT_EQ(query.value("service_exit_code", -1), 0);
@@ -178,11 +156,11 @@ TEST_F(SampleService, RunsUnderTheServiceManagerThroughEveryControl)
 
 TEST_F(SampleService, FailedStartupEndsStoppedWithLogonFailed)
 {
-    ASSERT_EQ(Simhost(std::string("service create Sample --program '") + SAMPLE_SERVICE_PATH + "' --arg fail-startup")
-                  .exitCode,
-              0);
-    ASSERT_EQ(Simhost("service start Sample").exitCode, 0);
-    for (int i = 0; i < 1000 && SimhostJson("service query Sample --json").value("state", "") != "STOPPED"; ++i) {
+    ASSERT_EQ(
+        Simhost({"service", "create", "Sample", "--program", SAMPLE_SERVICE_PATH, "--arg", "fail-startup"}).exit_code,
+        0);
+    ASSERT_EQ(Simhost({"service", "start", "Sample"}).exit_code, 0);
+    for (int i = 0; i < 1000 && SimhostJson({"service", "query", "Sample", "--json"}).value("state", "") != "STOPPED"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
@@ -192,8 +170,8 @@ TEST_F(SampleService, FailedStartupEndsStoppedWithLogonFailed)
         {"RUNNING", 3, 0, 0, 0, 0},
         {"STOPPED", 3, 1069, 0, 0, 0},
     };
-    EXPECT_EQ(Reports(SimhostJson("service history Sample --json")), expected);
-    json query = SimhostJson("service query Sample --json");
+    EXPECT_EQ(Reports(SimhostJson({"service", "history", "Sample", "--json"})), expected);
+    json query = SimhostJson({"service", "query", "Sample", "--json"});
     EXPECT_EQ(query.value("win32_exit_code", -1), 1069);
     EXPECT_EQ(query.value("service_exit_code", -1), 0);
 }

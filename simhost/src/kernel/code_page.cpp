@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/unsupported_call.h"
+#include "kernel/code_page_1252.h"
 #include "simhost/kernel.h"
 
 namespace {
@@ -108,4 +109,14 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     if (converted.size() > static_cast<std::size_t>(cbMultiByte)) return fail(ERROR_INSUFFICIENT_BUFFER);
     converted.copy(lpMultiByteStr, converted.size());
     return static_cast<int>(converted.size());
+}
+
+char16_t simhost::kernel::utf16_of_code_page_byte(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : static_cast<char16_t>(byte);
+}
+
+std::optional<unsigned char> simhost::kernel::code_page_byte_of(char16_t unit)
+{
+    return to_code_page(unit);
 }
