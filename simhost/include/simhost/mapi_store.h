@@ -169,8 +169,7 @@ protected:
 using LPMAPICONTAINER = IMAPIContainer*;
 
 // A folder of a message store.
-// Properties: PR_ENTRYID, PR_PARENT_ENTRYID (the root folder names itself), PR_STORE_ENTRYID,
-// PR_DISPLAY_NAME, PR_COMMENT (when set), PR_OBJECT_TYPE (MAPI_FOLDER), PR_FOLDER_TYPE,
+// Properties: PR_ENTRYID, PR_PARENT_ENTRYID (the root folder names itself), PR_DISPLAY_NAME, PR_COMMENT (when set), PR_OBJECT_TYPE (MAPI_FOLDER), PR_FOLDER_TYPE,
 // PR_CONTENT_COUNT, PR_SUBFOLDERS.
 // Contents table rows: PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME and PR_MESSAGE_SIZE (each
 // absent when the message has none), PR_SUBJECT, PR_MESSAGE_CLASS, PR_MESSAGE_FLAGS,
@@ -244,7 +243,7 @@ protected:
 
 // A message of a folder, new (from CreateMessage) or stored (from OpenEntry).
 // Properties: what SetProps gave it, and PR_ENTRYID (once saved), PR_PARENT_ENTRYID,
-// PR_STORE_ENTRYID, PR_OBJECT_TYPE (MAPI_MESSAGE), PR_MESSAGE_FLAGS, PR_MESSAGE_SIZE
+// PR_OBJECT_TYPE (MAPI_MESSAGE), PR_MESSAGE_FLAGS, PR_MESSAGE_SIZE
 // (kept as given for a stored message, else the bytes of its properties),
 // PR_MESSAGE_DELIVERY_TIME for delivered mail.
 // IMAPIProp::SetProps: S_OK; the values are kept in the message until SaveChanges. Types
@@ -284,8 +283,8 @@ public:
     // remote users and names not found are not delivered). With PR_DELETE_AFTER_SUBMIT
     // TRUE the message then leaves its folder; otherwise it moves to the store's Sent Items
     // when the store has one. MAPI_E_NO_RECIPIENTS without recipients. FORCE_SUBMIT is
-    // accepted. After a submission the object accepts no further change
-    // (MAPI_E_OBJECT_DELETED when the message left its folder).
+    // accepted. After a submission every call that would change the message gives
+    // MAPI_E_NO_ACCESS.
     virtual HRESULT SubmitMessage(ULONG ulFlags) = 0;
     // SetReadFlag: S_OK; sets MSGFLAG_READ, or clears it with CLEAR_READ_FLAG, at once for a
     // stored message and in the kept values for a new one. SUPPRESS_RECEIPT is accepted;

@@ -1,0 +1,61 @@
+#include "machine/recipient_directory.h"
+
+#include "machine/organisation.h"
+
+namespace simhost::machine {
+namespace {
+
+constexpr std::string_view kObjectColumns =
+    "SELECT id, site_id, parent_id, dn, display_name, object_class FROM directory_objects ";
+constexpr std::string_view kRecipientClasses = "object_class IN ('mailuser', 'distlist', 'remote') ";
+
+std::vector<DirectoryObject> objects_of(const std::vector<Row>& rows)
+{
+    std::vector<DirectoryObject> objects;
+    for (const Row& row : rows)
+        objects.push_back({row.integer(0), row.integer(1), row.optional_integer(2), row.text(3), row.text(4), row.text(5)});
+    return objects;
+}
+
+}  // namespace
+
+bool is_recipient_class(std::string_view objectClass)
+{
+    return objectClass == "mailuser" || objectClass == "distlist" || objectClass == "remote";
+}
+
+std::vector<SiteName> list_sites(Database& database)
+{
+    ensure_directory_schema(database);
+    std::vector<SiteName> sites;
+    for (const Row& row : database.query("SELECT s.id, o.name, s.name FROM org_sites s "
+                                         "JOIN org_organisations o ON o.id = s.organisation_id ORDER BY o.id, s.id"))
+        sites.push_back({row.integer(0), row.text(1), row.text(2)});
+    return sites;
+}
+
+std::vector<DirectoryObject> child_containers(Database& database, int64_t siteId, std::optional<int64_t> parentId)
+{
+    ensure_directory_schema(database);
+    return objects_of(database.query(
+        std::string(kObjectColumns) + "WHERE site_id = ? AND parent_id IS ? AND object_class = 'container' ORDER BY id",
+        siteId, parentId));
+}
+
+std::vector<DirectoryObject> container_recipients(Database& database, int64_t siteId, std::optional<int64_t> parentId)
+{
+    ensure_directory_schema(database);
+    return objects_of(database.query(std::string(kObjectColumns) + "WHERE site_id = ? AND parent_id IS ? AND " +
+                                         std::string(kRecipientClasses) + "ORDER BY id",
+                                     siteId, parentId));
+}
+
+std::vector<DirectoryObject> recipients_named(Database& database, std::string_view name)
+{
+    ensure_directory_schema(database);
+    return objects_of(database.query(std::string(kObjectColumns) + "WHERE display_name = ? COLLATE NOCASE AND " +
+                                         std::string(kRecipientClasses) + "ORDER BY id",
+                                     name));
+}
+
+}  // namespace simhost::machine
