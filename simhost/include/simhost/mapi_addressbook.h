@@ -12,6 +12,9 @@ inline constexpr IID IID_IDistList = mapi_iid(0x0002030E);
 
 inline constexpr SCODE MAPI_E_AMBIGUOUS_RECIP = simhost::mapi_detail::make_error(0x700);
 
+// A row's depth in a hierarchy table.
+inline constexpr ULONG PR_DEPTH = 0x30050003;
+
 // IMAPISession::OpenAddressBook flags.
 inline constexpr ULONG AB_NO_DIALOG = 0x00000001;
 // ResolveName flags.
