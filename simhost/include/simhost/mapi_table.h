@@ -30,17 +30,19 @@ public:
     // Restrict: S_OK; only rows that satisfy the restriction stay in view, and the cursor
     // goes to the beginning. Null removes the restriction. Only RES_PROPERTY with
     // RELOP_LT..RELOP_NE on single-valued types is offered; anything else is
-    // MAPI_E_TOO_COMPLEX and leaves the view as it was. A row without the property
+    // MAPI_E_TOO_COMPLEX (another restriction type also reported on standard error) and
+    // leaves the view as it was. A row without the property
     // never satisfies the restriction.
     virtual HRESULT Restrict(LPSRestriction lpRestriction, ULONG ulFlags) = 0;
     // SortTable: S_OK; rows sorted by the keys in order, stable, rows that lack a key
     // after those that have it; the cursor goes to the beginning. Strings compare without
-    // regard to ASCII letter case. Categories or multi-valued keys: MAPI_E_TOO_COMPLEX.
+    // regard to ASCII letter case. Categories (reported on standard error) or
+    // multi-valued keys: MAPI_E_TOO_COMPLEX.
     virtual HRESULT SortTable(LPSSortOrderSet lpSortCriteria, ULONG ulFlags) = 0;
     // QueryRows: S_OK and up to lRowCount rows from the cursor (none at the end), the
     // row set and each row's values separate MAPI buffers (free with FreeProws); the
     // cursor moves past them unless TBL_NOADVANCE. A negative count (reading backwards)
-    // is not offered: MAPI_E_NO_SUPPORT. Out of memory: MAPI_E_NOT_ENOUGH_MEMORY and null.
+    // is not offered: MAPI_E_NO_SUPPORT, reported on standard error. Out of memory: MAPI_E_NOT_ENOUGH_MEMORY and null.
     virtual HRESULT QueryRows(LONG lRowCount, ULONG ulFlags, LPSRowSet* lppRows) = 0;
     // GetRowCount: S_OK and the number of rows in view.
     virtual HRESULT GetRowCount(ULONG ulFlags, ULONG* lpulCount) = 0;

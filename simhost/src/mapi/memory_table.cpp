@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/unsupported_call.h"
 #include "mapi/object_base.h"
 #include "mapi/prop_compare.h"
 #include "mapi/prop_copy.h"
@@ -84,7 +85,10 @@ public:
         if (lpRestriction == nullptr) {
             restriction_.reset();
         } else {
-            if (lpRestriction->rt != RES_PROPERTY) return MAPI_E_TOO_COMPLEX;
+            if (lpRestriction->rt != RES_PROPERTY) {
+                report_unsupported("IMAPITable::Restrict", "a restriction other than RES_PROPERTY");
+                return MAPI_E_TOO_COMPLEX;
+            }
             const SPropertyRestriction& property = lpRestriction->res.resProperty;
             if (property.lpProp == nullptr) return MAPI_E_INVALID_PARAMETER;
             if (property.relop > RELOP_NE || !comparable_type(PROP_TYPE(property.ulPropTag)) ||
@@ -102,7 +106,10 @@ public:
     HRESULT SortTable(LPSSortOrderSet lpSortCriteria, ULONG ulFlags) override
     {
         if (lpSortCriteria == nullptr) return MAPI_E_INVALID_PARAMETER;
-        if (lpSortCriteria->cCategories != 0) return MAPI_E_TOO_COMPLEX;
+        if (lpSortCriteria->cCategories != 0) {
+            report_unsupported("IMAPITable::SortTable", "categories");
+            return MAPI_E_TOO_COMPLEX;
+        }
         std::span<const SSortOrder> keys(lpSortCriteria->aSort, lpSortCriteria->cSorts);
         for (const SSortOrder& key : keys) {
             if (!comparable_type(PROP_TYPE(key.ulPropTag))) return MAPI_E_TOO_COMPLEX;
@@ -117,7 +124,10 @@ public:
     {
         if (lppRows == nullptr) return MAPI_E_INVALID_PARAMETER;
         *lppRows = nullptr;
-        if (lRowCount < 0) return MAPI_E_NO_SUPPORT;
+        if (lRowCount < 0) {
+            report_unsupported("IMAPITable::QueryRows", "reading backwards");
+            return MAPI_E_NO_SUPPORT;
+        }
         auto count = static_cast<ULONG>(std::min<std::size_t>(static_cast<std::size_t>(lRowCount),
                                                                view_.size() - cursor_));
         LPVOID block = nullptr;
