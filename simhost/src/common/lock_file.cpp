@@ -42,6 +42,13 @@ std::optional<LockFile> LockFile::open(const std::filesystem::path& file)
     return LockFile(descriptor);
 }
 
+std::optional<LockFile> LockFile::open_directory(const std::filesystem::path& directory)
+{
+    int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    return LockFile(descriptor);
+}
+
 LockFile::LockFile(LockFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 LockFile& LockFile::operator=(LockFile&& other) noexcept

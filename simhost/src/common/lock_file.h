@@ -13,6 +13,9 @@ class LockFile {
 public:
     // Opens (creating it and its directories when needed) the file; nullopt when that fails.
     static std::optional<LockFile> open(const std::filesystem::path& file);
+    // Opens an existing directory for locking; nullopt when it cannot be opened. Only the
+    // lock calls apply to it.
+    static std::optional<LockFile> open_directory(const std::filesystem::path& directory);
 
     LockFile(LockFile&& other) noexcept;
     LockFile& operator=(LockFile&& other) noexcept;
