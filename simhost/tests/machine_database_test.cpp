@@ -85,6 +85,21 @@ TEST(MachineDatabase, ConcurrentWritersOnSeparateConnectionsLoseNothing)
     EXPECT_EQ(Database::open_machine().query_one("SELECT v FROM counter")->integer(0), kWriters * kIncrements);
 }
 
+TEST(MachineDatabase, MakingSureOfExistingTablesWaitsForNoWriter)
+{
+    TempMachine machine;
+    auto writer = Database::open_machine();
+    constexpr std::string_view kSchema = "CREATE TABLE IF NOT EXISTS t (v INTEGER);";
+    writer.ensure_schema("test", kSchema);
+    writer.transaction([&] {
+        writer.run("INSERT INTO t VALUES (1)");
+        auto reader = Database::open_machine();
+        reader.ensure_schema("test", kSchema);
+        EXPECT_EQ(reader.query_one("SELECT count(*) FROM t")->integer(0), 0);  // not yet committed
+        EXPECT_FALSE(simhost::machine::read_clock_setting(reader));
+    });
+}
+
 TEST(MachineDatabase, OpeningAMachineThatWasNeverMadeFails)
 {
     TempMachine machine;

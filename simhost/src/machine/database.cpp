@@ -301,7 +301,10 @@ int Database::changes() const
 void Database::ensure_schema(std::string_view area, std::string_view ddl)
 {
     if (schemas_.contains(area)) return;
-    transaction([&] { exec(ddl); });
+    // Outside a transaction each statement runs on its own: CREATE ... IF NOT EXISTS of a
+    // table that exists only reads, so a process can make sure of its tables while another
+    // connection (of any process, this one included) holds the write lock.
+    exec(ddl);
     // Inside an outer transaction the tables exist only once it commits.
     if (transactionDepth_ == 0) schemas_.emplace(area);
 }
