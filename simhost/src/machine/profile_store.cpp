@@ -38,18 +38,6 @@ std::optional<int64_t> profile_id(Database& database, std::string_view name)
     return row->integer(0);
 }
 
-void bind_value(Statement& statement, int index, const Value& value)
-{
-    std::visit(
-        [&](const auto& held) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>)
-                statement.bind(index, nullptr);
-            else
-                statement.bind(index, held);
-        },
-        value);
-}
-
 }  // namespace
 
 void ensure_profile_schema(Database& database)
@@ -106,7 +94,7 @@ bool add_message_service(Database& database, std::string_view profile, const Mes
                 insertProperty.bind(1, sectionId);
                 insertProperty.bind(2, position);
                 insertProperty.bind(3, section.properties[position].tag);
-                bind_value(insertProperty, 4, section.properties[position].value);
+                insertProperty.bind(4, section.properties[position].value);
                 insertProperty.run();
             }
         }
