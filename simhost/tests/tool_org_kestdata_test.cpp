@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -117,6 +118,18 @@ TEST_F(ToolOrganisation, LoadWritesTheSiteAndTheAgentsObject)
     EXPECT_TRUE(simhost::machine::configuration_sections(database, object->id).empty());
     auto site = simhost::machine::find_site(database, agents[0].site_id);
     EXPECT_EQ(site->servers, (std::vector<std::string>{"SRV1", "SRV2"}));
+
+    auto parameters = run({"reg", "get", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tarnwick\\Parameters", "--json"});
+    ASSERT_EQ(parameters.exit_code, 0) << parameters.err;
+    std::map<std::string, std::string> values;
+    for (const auto& value : nlohmann::json::parse(parameters.out)["values"]) {
+        EXPECT_EQ(value["type"], "REG_SZ");
+        values[value["name"]] = value["data"];
+    }
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"HomeDSA", "SRV1"},
+                                                          {"SiteDN", "/o=Org/ou=Site/cn=Recipients/cn="},
+                                                          {"ObjectGUID", "3F8E2C71-9A4D-4B6E-8C15-7D2A90E4B6F3"},
+                                                          {"CommonName", "Tarnwick"}}));
 }
 
 TEST_F(ToolOrganisation, MistakesNameTheFileAndThePlace)

@@ -1,5 +1,5 @@
-// Runs the `simhost` tool of this build the way a person or script would, and gives back
-// its exit code and what it printed.
+// Runs the `simhost` tool of this build, or a program on a machine, the way a person or
+// script would, and gives back its exit code and what it printed.
 #pragma once
 
 #include <fcntl.h>
@@ -8,9 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace simhost::testing {
@@ -29,16 +31,34 @@ inline std::string read_file(const std::filesystem::path& file)
     return text.str();
 }
 
-// Runs `simhost --dir DIR ARGS...`.
-inline ToolResult run_tool(const std::filesystem::path& machine, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> words{SIMHOST_TOOL_PATH, "--dir", machine.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+// How to start a program: its working directory and variables set for it alone.
+struct RunOptions {
+    std::optional<std::filesystem::path> directory;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
 
-    auto capture = std::filesystem::temp_directory_path() / ("simhost-tool-" + std::to_string(getpid()));
+// Runs the program `command[0]` with the arguments that follow, waits for it and gives
+// back its exit code (128 + the signal when a signal ended it) and what it printed.
+inline ToolResult run_program(std::vector<std::string> command, const RunOptions& options = {})
+{
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // The child's environment is made here: between fork and exec only plain calls are safe.
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view variable(*entry);
+        bool replaced = false;
+        for (const auto& setting : options.environment)
+            replaced = replaced || variable.starts_with(setting.first + "=");
+        if (!replaced) variables.emplace_back(variable);
+    }
+    for (const auto& [name, value] : options.environment) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    auto capture = std::filesystem::temp_directory_path() / ("simhost-run-" + std::to_string(getpid()));
     auto outFile = capture.string() + ".out", errFile = capture.string() + ".err";
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
@@ -48,7 +68,8 @@ inline ToolResult run_tool(const std::filesystem::path& machine, const std::vect
         if (out < 0 || err < 0) _exit(126);
         dup2(out, 1);
         dup2(err, 2);
-        execv(argv[0], argv.data());
+        if (options.directory && chdir(options.directory->c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
@@ -60,6 +81,14 @@ inline ToolResult run_tool(const std::filesystem::path& machine, const std::vect
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return result;
+}
+
+// Runs `simhost --dir DIR ARGS...`.
+inline ToolResult run_tool(const std::filesystem::path& machine, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words{SIMHOST_TOOL_PATH, "--dir", machine.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_program(std::move(words));
 }
 
 }  // namespace simhost::testing

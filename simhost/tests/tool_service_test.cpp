@@ -99,6 +99,14 @@ TEST_F(ToolService, AServiceWhoseProcessDiesIsShownAborted)
     ASSERT_TRUE(reaches("Fragile", "STOPPED"));
 }
 
+TEST_F(ToolService, AWaitForRunningEndsWhenTheServiceStopsInstead)
+{
+    tool({"service", "create", "NoLogon", "--program", SIMHOST_TEST_SERVICE_PATH, "--arg", "fail-start"});
+    auto start = run_tool(machine_.directory(), {"service", "start", "NoLogon", "--wait", "10"});
+    EXPECT_EQ(start.exit_code, 1);
+    EXPECT_EQ(start.err, "simhost: the service NoLogon stopped (win32 exit code 1069, service exit code 0)\n");
+}
+
 TEST_F(ToolService, StartAndControlMistakesAreRefusedWithOneLine)
 {
     tool({"service", "create", "Missing", "--program", (machine_.directory() / "no-such-program").string()});

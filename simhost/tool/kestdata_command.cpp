@@ -4,7 +4,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "common/utf.h"
+#include "common/utf16.h"
 #include "kestdata_values.h"
 #include "machine/agent_configuration.h"
 #include "machine/organisation.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "common/utf.h"
+#include "common/utf16.h"
 #include "mapi/stored_value.h"
 #include "simhost/section_blob.h"
 #include "tool_command.h"

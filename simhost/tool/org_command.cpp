@@ -1,8 +1,13 @@
-// simhost org load: the mail organisation of the machine, its servers and its agent.
+// simhost org load: the mail organisation of the machine, its servers and its agent with
+// its registry Parameters.
 #include <iostream>
 #include <sstream>
 
+#include "advapi/registry_store.h"
+#include "common/utf16.h"
 #include "machine/agent_configuration.h"
+#include "machine/computers.h"
+#include "simhost/registry.h"
 #include "machine/directory.h"
 #include "machine/organisation.h"
 #include "organisation_file.h"
@@ -10,6 +15,25 @@
 
 namespace simhost::tool {
 namespace {
+
+// The agent service's Parameters key of the local computer, as the agent's installation
+// writes it: the home server, the site's recipients DN prefix, the object GUID and the
+// common name, each REG_SZ with its NUL.
+void write_agent_parameters(machine::Database& database, const AgentPart& agent, const std::string& siteDn)
+{
+    advapi::RegistryStore registry(database, machine::local_computer(database).id);
+    bool created = false;
+    auto key = registry.create_key(
+        *advapi::parse_key_path("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + agent.service + "\\Parameters"),
+        created);
+    const std::pair<const char*, const std::string*> values[] = {
+        {"HomeDSA", &agent.server}, {"SiteDN", &siteDn}, {"ObjectGUID", &agent.object_guid}, {"CommonName", &agent.common_name}};
+    for (const auto& [name, text] : values) {
+        std::string ansi = ansi_from_utf8(*text).value();  // the file reader let only ANSI text through
+        const auto* bytes = reinterpret_cast<const std::byte*>(ansi.c_str());
+        registry.set_value(key.id, {name, REG_SZ, machine::Blob(bytes, bytes + ansi.size() + 1)});
+    }
+}
 
 void load(const std::filesystem::path& file)
 {
@@ -22,11 +46,13 @@ void load(const std::filesystem::path& file)
         summary << "organisation " << organisation.organisation << " loaded: site " << site.name << ", "
                   << site.servers.size() << " server(s)";
         if (const auto& agent = organisation.agent) {
-            std::string dn = machine::recipients_dn_prefix(organisation.organisation, organisation.site) + agent->common_name;
+            std::string siteDn = machine::recipients_dn_prefix(organisation.organisation, organisation.site);
+            std::string dn = siteDn + agent->common_name;
             auto object = machine::add_directory_object(database, site.id, std::nullopt, dn, agent->common_name, "mailuser");
             machine::prepare_agent_configuration(database, object.id);
             machine::add_agent(database, {agent->service, site.id, agent->server, agent->common_name,
                                           agent->object_guid, object.id});
+            write_agent_parameters(database, *agent, siteDn);
             summary << ", agent " << agent->service << " (" << dn << ")";
         }
     });

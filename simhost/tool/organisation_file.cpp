@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/utf16.h"
 #include "json_input.h"
 #include "machine/organisation.h"
 
@@ -20,10 +21,18 @@ bool registry_guid(std::string_view text)
     return true;
 }
 
+// A name that the platform's ANSI calls (registry values, DNs) can carry.
+std::string ansi_name(const JsonReader& reader, const nlohmann::json& parent, std::string_view key, std::string_view path)
+{
+    std::string name = reader.name(parent, key, path);
+    if (!ansi_from_utf8(name)) reader.fail(child_path(path, key), "holds a character the ANSI code page does not have");
+    return name;
+}
+
 // A DN component: the separators of a DN cannot be part of a name.
 std::string dn_name(const JsonReader& reader, const nlohmann::json& parent, std::string_view key, std::string_view path)
 {
-    std::string name = reader.name(parent, key, path);
+    std::string name = ansi_name(reader, parent, key, path);
     if (name.find('/') != std::string::npos) reader.fail(child_path(path, key), "must not hold \"/\"");
     return name;
 }
@@ -32,7 +41,7 @@ AgentPart read_agent(const JsonReader& reader, const nlohmann::json& value, cons
 {
     reader.object(value, "agent");
     reader.only_keys(value, {"service", "server", "common_name", "object_guid"}, "agent");
-    AgentPart agent{reader.name(value, "service", "agent"), reader.name(value, "server", "agent"),
+    AgentPart agent{ansi_name(reader, value, "service", "agent"), ansi_name(reader, value, "server", "agent"),
                     dn_name(reader, value, "common_name", "agent"), reader.name(value, "object_guid", "agent")};
     if (agent.service.find_first_of("\\/") != std::string::npos)
         reader.fail("agent.service", "a service name must not hold \"\\\" or \"/\"");
@@ -62,7 +71,7 @@ OrganisationFile read_organisation_file(const std::filesystem::path& file)
         const auto& server = (*servers)[index];
         if (!server.is_string() || server.get<std::string>().empty()) reader.fail(path, "must be a server name");
         std::string name = server.get<std::string>();
-        if (name.find_first_of("\\/ ") != std::string::npos ||
+        if (name.find_first_of("\\/ ") != std::string::npos || !ansi_from_utf8(name) ||
             std::ranges::any_of(name, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
             reader.fail(path, "is not a valid server name");
         if (std::ranges::any_of(organisation.servers, [&](const std::string& other) { return machine::same_name(other, name); }))

@@ -100,6 +100,7 @@ void control(Arguments& arguments, machine::Database& database, const machine::C
              const std::filesystem::path& machine, const std::string& action)
 {
     auto wait = arguments.option("--wait");
+    auto limit = wait ? parse_wait(*wait) : std::chrono::milliseconds(0);
     auto name = arguments.positional("service name");
     arguments.finish();
     DWORD target = SERVICE_RUNNING;
@@ -119,13 +120,15 @@ void control(Arguments& arguments, machine::Database& database, const machine::C
         }
     }
     if (!wait || target == 0) return;
-    auto limit = parse_wait(*wait);
-    if (!services::wait_for_service_state(database, computer, name, target, limit)) {
-        auto service = services::open_service(database, computer, name);
-        throw ToolError("the service " + service.definition.name + " is " +
-                        services::state_name(service.status.dwCurrentState) + ", not " + services::state_name(target) +
-                        ", after " + *wait + " seconds");
-    }
+    auto service = services::wait_for_service_state(database, computer, name, target, limit);
+    const SERVICE_STATUS& status = service.status;
+    if (status.dwCurrentState == target) return;
+    if (status.dwCurrentState == SERVICE_STOPPED)
+        throw ToolError("the service " + service.definition.name + " stopped (win32 exit code " +
+                        std::to_string(status.dwWin32ExitCode) + ", service exit code " +
+                        std::to_string(status.dwServiceSpecificExitCode) + ")");
+    throw ToolError("the service " + service.definition.name + " is " + services::state_name(status.dwCurrentState) +
+                    ", not " + services::state_name(target) + ", after " + *wait + " seconds");
 }
 
 void query(Arguments& arguments, machine::Database& database, const machine::Computer& computer)

@@ -103,6 +103,8 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);
 // error when SIMHOST_DEBUG_STDERR is set.
 void OutputDebugStringA(LPCSTR text);
 
+// lstrcmpA: compares with regard to case, character by character; <0, 0 or >0.
+int lstrcmpA(LPCSTR first, LPCSTR second);
 // lstrcmpiA: compares without regard to case; <0, 0 or >0.
 int lstrcmpiA(LPCSTR first, LPCSTR second);
 // lstrcpynA: copies at most maxLength - 1 characters and a NUL; returns destination.

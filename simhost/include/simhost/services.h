@@ -55,5 +55,7 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* serviceTable);
 // ERROR_SERVICE_DOES_NOT_EXIST when no dispatcher runs in this process.
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(LPCSTR serviceName, LPHANDLER_FUNCTION handler);
 // SetServiceStatus: records the status with the manager; TRUE on success, FALSE with
-// ERROR_INVALID_HANDLE for a bad handle or ERROR_INVALID_PARAMETER for an unknown state.
+// ERROR_INVALID_HANDLE for a bad handle, ERROR_INVALID_PARAMETER for an unknown state, or the
+// manager's error when it could not record the report. Controls are judged by the last
+// report that succeeded.
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS status);

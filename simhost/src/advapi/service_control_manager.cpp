@@ -198,13 +198,14 @@ void control_service(machine::Database& database, const std::filesystem::path& m
     if (*answer != ERROR_SUCCESS) refuse(*answer, open_service(database, computer, name), control);
 }
 
-bool wait_for_service_state(machine::Database& database, const machine::Computer& computer, std::string_view name,
-                            DWORD state, std::chrono::milliseconds limit)
+ServiceRecord wait_for_service_state(machine::Database& database, const machine::Computer& computer,
+                                     std::string_view name, DWORD state, std::chrono::milliseconds limit)
 {
     auto giveUp = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (open_service(database, computer, name).status.dwCurrentState == state) return true;
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        auto service = open_service(database, computer, name);
+        DWORD now = service.status.dwCurrentState;
+        if (now == state || now == SERVICE_STOPPED || std::chrono::steady_clock::now() >= giveUp) return service;
         std::this_thread::sleep_for(kWaitPoll);
     }
 }

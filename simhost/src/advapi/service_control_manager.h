@@ -36,9 +36,10 @@ void start_service(machine::Database& database, const std::filesystem::path& mac
 void control_service(machine::Database& database, const std::filesystem::path& machine,
                      const machine::Computer& computer, std::string_view name, DWORD control);
 
-// Waits (real time, at most `limit`) until the service is in `state`; false when it is not by then.
-bool wait_for_service_state(machine::Database& database, const machine::Computer& computer, std::string_view name,
-                            DWORD state, std::chrono::milliseconds limit);
+// Waits (real time, at most `limit`) until the service is in `state`, and gives the service
+// as last seen. A service that stops while another state is awaited ends the wait at once.
+ServiceRecord wait_for_service_state(machine::Database& database, const machine::Computer& computer,
+                                     std::string_view name, DWORD state, std::chrono::milliseconds limit);
 
 // Where a service's program writes its output.
 std::filesystem::path service_log_file(const std::filesystem::path& machine, const ServiceRecord& service);

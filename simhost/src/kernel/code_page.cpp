@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/unsupported_call.h"
+#include "kernel/code_page_1252.h"
 #include "simhost/kernel.h"
 
 namespace {
@@ -110,6 +111,16 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     return static_cast<int>(converted.size());
 }
 
+char16_t simhost::kernel::utf16_of_code_page_byte(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : static_cast<char16_t>(byte);
+}
+
+std::optional<unsigned char> simhost::kernel::code_page_byte_of(char16_t unit)
+{
+    return to_code_page(unit);
+}
+
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
                         int cchWideChar)
 {
@@ -130,8 +141,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     if (cchWideChar == 0) return static_cast<int>(length);
     if (length > static_cast<std::size_t>(cchWideChar)) return fail(ERROR_INSUFFICIENT_BUFFER);
     for (std::size_t index = 0; index < length; ++index) {
-        auto byte = static_cast<unsigned char>(lpMultiByteStr[index]);
-        lpWideCharStr[index] = byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char16_t{byte};
+        lpWideCharStr[index] = simhost::kernel::utf16_of_code_page_byte(static_cast<unsigned char>(lpMultiByteStr[index]));
     }
     return static_cast<int>(length);
 }

@@ -3,6 +3,16 @@
 
 #include "simhost/kernel.h"
 
+int lstrcmpA(LPCSTR first, LPCSTR second)
+{
+    if (first == nullptr || second == nullptr) {  // a null string sorts first
+        if (first == second) return 0;
+        return first == nullptr ? -1 : 1;
+    }
+    int order = std::strcmp(first, second);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 int lstrcmpiA(LPCSTR first, LPCSTR second)
 {
     if (first == nullptr || second == nullptr) {  // a null string sorts first

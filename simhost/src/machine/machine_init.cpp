@@ -2,6 +2,7 @@
 
 #include "machine/computers.h"
 #include "machine/database.h"
+#include "machine/message_files.h"
 
 namespace simhost::machine {
 
@@ -15,6 +16,7 @@ bool initialise_machine(const std::filesystem::path& machineDirectory, std::stri
     if (auto problem = computer_name_problem(localComputer); !problem.empty()) throw DatabaseError(problem);
     if (std::filesystem::exists(database_file(machineDirectory))) return false;
     std::filesystem::create_directories(system_directory(machineDirectory));
+    install_message_files(machineDirectory);
     auto database = Database::open(machineDirectory, true);
     return database.transaction([&] {
         ensure_machine_schema(database);

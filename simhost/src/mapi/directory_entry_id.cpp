@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/utf16.h"
+
 namespace simhost::mapi {
 namespace {
 
@@ -45,7 +47,8 @@ std::vector<BYTE> directory_entry_id(std::string_view dn, ULONG displayType)
     bytes.insert(bytes.end(), kDirectoryProviderUid.begin(), kDirectoryProviderUid.end());
     put32(bytes, kVersion);
     put32(bytes, displayType);
-    bytes.insert(bytes.end(), dn.begin(), dn.end());
+    std::string ansi = ansi_from_utf8(dn).value_or(std::string(dn));
+    bytes.insert(bytes.end(), ansi.begin(), ansi.end());
     bytes.push_back(0);
     return bytes;
 }
@@ -57,7 +60,7 @@ std::optional<std::string> directory_dn_of(std::span<const BYTE> entryId)
     if (get32(entryId, 20) != kVersion || entryId.back() != 0) return std::nullopt;
     auto dn = entryId.subspan(kHeaderSize, entryId.size() - kHeaderSize - 1);
     if (std::ranges::find(dn, BYTE{0}) != dn.end()) return std::nullopt;
-    return std::string(dn.begin(), dn.end());
+    return utf8_from_ansi(std::string(dn.begin(), dn.end()));
 }
 
 }  // namespace simhost::mapi

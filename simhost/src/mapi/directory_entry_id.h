@@ -1,6 +1,7 @@
 // Entry IDs of directory objects: four zero flag bytes, the directory provider's UID, a
-// version, the object's display type and its DN with a NUL. The address book reads the
-// same entry IDs.
+// version, the object's display type and its DN in the ANSI code page with a NUL. The
+// address book reads the same entry IDs. DNs are UTF-8 on this side, as the database
+// keeps them.
 #pragma once
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utf.h"
+#include "common/utf16.h"
 #include "machine/directory.h"
 #include "mapi/directory_entry_id.h"
 #include "mapi/machine_call.h"

@@ -1,4 +1,5 @@
 // MAPILogonEx: reads the profile and the directory object of its mailbox into a session.
+#include "common/utf16.h"
 #include "machine/directory.h"
 #include "machine/profile_store.h"
 #include "mapi/initialize.h"
@@ -55,7 +56,7 @@ HRESULT MAPILogonEx(ULONG_PTR, LPSTR lpszProfileName, LPSTR, ULONG flFlags, LPMA
     if (auto failure = injected_failure("MAPILogonEx")) return *failure;
     return machine_call("MAPILogonEx", [&]() -> HRESULT {
         auto database = simhost::machine::Database::open_machine();
-        auto name = simhost::machine::find_profile(database, lpszProfileName);
+        auto name = simhost::machine::find_profile(database, simhost::utf8_from_ansi(lpszProfileName));
         if (!name) return MAPI_E_LOGON_FAILED;
         SessionProfile profile{*name, *simhost::machine::profile_services(database, *name), {}, {}, 0};
         const auto* store = default_store(profile.services);

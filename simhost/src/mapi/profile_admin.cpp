@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf16.h"
 #include "machine/profile_store.h"
 #include "mapi/initialize.h"
 #include "mapi/machine_call.h"
@@ -34,7 +35,9 @@ public:
         if (auto failure = injected_failure("IProfAdmin::GetProfileTable")) return *failure;
         return machine_call("IProfAdmin::GetProfileTable", [&] {
             auto database = machine::Database::open_machine();
-            std::vector<std::string> names = machine::list_profiles(database);
+            std::vector<std::string> names;
+            for (const std::string& name : machine::list_profiles(database))
+                names.push_back(ansi_from_utf8(name).value_or(name));
             std::vector<std::vector<SPropValue>> rows;
             for (std::string& name : names) {
                 SPropValue displayName{PR_DISPLAY_NAME, 0, {}};
@@ -55,7 +58,7 @@ public:
         if (auto failure = injected_failure("IProfAdmin::CreateProfile")) return *failure;
         return machine_call("IProfAdmin::CreateProfile", [&] {
             auto database = machine::Database::open_machine();
-            return machine::create_profile(database, lpszProfileName) ? S_OK : MAPI_E_NO_ACCESS;
+            return machine::create_profile(database, utf8_from_ansi(lpszProfileName)) ? S_OK : MAPI_E_NO_ACCESS;
         });
     }
 
@@ -65,7 +68,7 @@ public:
         if (auto failure = injected_failure("IProfAdmin::DeleteProfile")) return *failure;
         return machine_call("IProfAdmin::DeleteProfile", [&] {
             auto database = machine::Database::open_machine();
-            return machine::delete_profile(database, lpszProfileName) ? S_OK : MAPI_E_NOT_FOUND;
+            return machine::delete_profile(database, utf8_from_ansi(lpszProfileName)) ? S_OK : MAPI_E_NOT_FOUND;
         });
     }
 
@@ -89,7 +92,7 @@ public:
         if (auto failure = injected_failure("IProfAdmin::AdminServices")) return *failure;
         return machine_call("IProfAdmin::AdminServices", [&] {
             auto database = machine::Database::open_machine();
-            auto stored = machine::find_profile(database, lpszProfileName);
+            auto stored = machine::find_profile(database, utf8_from_ansi(lpszProfileName));
             if (!stored) return MAPI_E_NOT_FOUND;
             *lppServiceAdmin = new_service_admin(*stored);
             return S_OK;

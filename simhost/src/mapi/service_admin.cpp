@@ -3,6 +3,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/utf16.h"
 #include "machine/profile_store.h"
 #include "mapi/machine_call.h"
 #include "mapi/object_base.h"
@@ -33,6 +34,8 @@ public:
             if (!services) return MAPI_E_NOT_FOUND;
             std::vector<std::vector<SPropValue>> rows;
             for (machine::MessageService& service : *services) {
+                service.name = ansi_from_utf8(service.name).value_or(service.name);
+                service.display_name = ansi_from_utf8(service.display_name).value_or(service.display_name);
                 SPropValue name{PR_SERVICE_NAME, 0, {}};
                 name.Value.lpszA = service.name.data();
                 SPropValue displayName{PR_DISPLAY_NAME, 0, {}};

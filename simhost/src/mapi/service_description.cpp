@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/unsupported_call.h"
+#include "common/utf16.h"
 #include "kernel/profile_file.h"
 #include "machine/paths.h"
 #include "mapi/stored_value.h"
@@ -119,7 +120,7 @@ ULONG long_value(const std::string& section, std::string_view key, const std::st
 machine::Value row_value(const std::string& section, std::string_view key, ULONG tag, const std::string& text)
 {
     switch (PROP_TYPE(tag)) {
-    case PT_STRING8: return text;
+    case PT_STRING8: return utf8_from_ansi(text);
     case PT_LONG: return int64_t{static_cast<LONG>(long_value(section, key, text))};
     case PT_BINARY: {
         auto bytes = hex_bytes(text);
@@ -128,9 +129,11 @@ machine::Value row_value(const std::string& section, std::string_view key, ULONG
     }
     case PT_MV_STRING8: {
         std::vector<machine::Blob> elements;
-        for (const auto& item : split_list(text, ','))
-            elements.emplace_back(reinterpret_cast<const std::byte*>(item.data()),
-                                  reinterpret_cast<const std::byte*>(item.data() + item.size()));
+        for (const auto& item : split_list(text, ',')) {
+            std::string utf8 = utf8_from_ansi(item);
+            elements.emplace_back(reinterpret_cast<const std::byte*>(utf8.data()),
+                                  reinterpret_cast<const std::byte*>(utf8.data() + utf8.size()));
+        }
         return pack_elements(elements);
     }
     default:
@@ -178,7 +181,7 @@ std::variant<machine::MessageService, SCODE> read_service_description(std::strin
     if (error != kernel::ProfileFileError::none || !file.value("Services", service) || !file.has_section(service))
         return MAPI_E_NOT_FOUND;
     try {
-        machine::MessageService description{new_uid(), service, std::string(displayName), {}};
+        machine::MessageService description{new_uid(), utf8_from_ansi(service), utf8_from_ansi(displayName), {}};
         description.sections.push_back(read_section(file, service, machine::SectionRole::service));
         for (const auto& property : description.sections.front().properties)
             if (property.tag == PR_DISPLAY_NAME) description.display_name = std::get<std::string>(property.value);

@@ -1,5 +1,7 @@
 #include "mapi/stored_value.h"
 
+#include "common/utf16.h"
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -51,7 +53,10 @@ Blob element_bytes(const SPropValue& value, ULONG baseType, ULONG index)
 {
     const PV& pv = value.Value;
     switch (baseType) {
-    case PT_STRING8: return bytes_of(pv.MVszA.lppszA[index], std::strlen(pv.MVszA.lppszA[index]));
+    case PT_STRING8: {
+        std::string text = utf8_from_ansi(pv.MVszA.lppszA[index]);
+        return bytes_of(text.data(), text.size());
+    }
     case PT_UNICODE: return bytes_of(pv.MVszW.lppszW[index], 2 * wide_length(pv.MVszW.lppszW[index]));
     case PT_BINARY: return bytes_of(pv.MVbin.lpbin[index].lpb, pv.MVbin.lpbin[index].cb);
     default: {
@@ -83,11 +88,14 @@ double real_of(ULONG tag, const machine::Value& column)
     throw std::invalid_argument("simhost: the stored value of property " + std::to_string(tag) + " is not a number");
 }
 
+// Kept text is UTF-8; text written through the ANSI calls always converts back, and
+// anything else keeps its bytes.
 char* keep_string8(PropertyArena& arena, const std::byte* data, std::size_t size)
 {
-    auto* text = static_cast<char*>(arena.allocate(size + 1));
-    if (size != 0) std::memcpy(text, data, size);
-    text[size] = '\0';
+    std::string_view utf8(reinterpret_cast<const char*>(data), size);
+    std::string ansi = ansi_from_utf8(utf8).value_or(std::string(utf8));
+    auto* text = static_cast<char*>(arena.allocate(ansi.size() + 1));
+    std::memcpy(text, ansi.c_str(), ansi.size() + 1);
     return text;
 }
 
@@ -177,7 +185,7 @@ machine::Value to_column(const SPropValue& value)
     case PT_R4: return double{pv.flt};
     case PT_DOUBLE: return pv.dbl;
     case PT_APPTIME: return pv.at;
-    case PT_STRING8: return std::string(pv.lpszA);
+    case PT_STRING8: return utf8_from_ansi(pv.lpszA);
     case PT_UNICODE: return bytes_of(pv.lpszW, 2 * wide_length(pv.lpszW));
     case PT_BINARY: return bytes_of(pv.bin.lpb, pv.bin.cb);
     case PT_CLSID: return bytes_of(pv.lpguid, sizeof(GUID));

@@ -1,8 +1,9 @@
 // Property values as the machine database keeps them: one column value each. Whole
 // numbers (PT_I2, PT_LONG, PT_BOOLEAN, PT_ERROR, PT_I8, PT_CURRENCY, PT_SYSTIME) are
-// integers, floating values reals, PT_STRING8 text, PT_UNICODE (UTF-16LE), PT_BINARY and
-// PT_CLSID blobs; a multi-valued property is a blob of a 32-bit element count and, for
-// each element, its 32-bit byte count and bytes (an 8-bit string without its NUL).
+// integers, floating values reals, PT_STRING8 text (UTF-8, like all text the database
+// keeps), PT_UNICODE (UTF-16LE), PT_BINARY and PT_CLSID blobs; a multi-valued property is
+// a blob of a 32-bit element count and, for each element, its 32-bit byte count and bytes
+// (an 8-bit string in UTF-8 without its NUL).
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 // interrogate, and stops on STOP. Arguments after the service name:
 //   exit-code=N      report STOPPED with ERROR_SERVICE_SPECIFIC_ERROR and service exit code N
 //   die-after-ms=N   end the process N ms after RUNNING without reporting STOPPED
+//   fail-start       report STOPPED with ERROR_SERVICE_LOGON_FAILED instead of RUNNING
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@ static SERVICE_STATUS g_status;
 static HANDLE g_stopEvent = nullptr;
 static DWORD g_serviceExitCode = 0;
 static DWORD g_dieAfterMs = 0;
+static BOOL g_failStart = FALSE;
 
 static void Report(DWORD state, DWORD checkPoint, DWORD waitHint)
 {
@@ -26,7 +28,9 @@ static void Report(DWORD state, DWORD checkPoint, DWORD waitHint)
         state == SERVICE_START_PENDING ? 0 : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
     g_status.dwWin32ExitCode = 0;
     g_status.dwServiceSpecificExitCode = 0;
-    if (state == SERVICE_STOPPED && g_serviceExitCode != 0) {
+    if (state == SERVICE_STOPPED && g_failStart) {
+        g_status.dwWin32ExitCode = ERROR_SERVICE_LOGON_FAILED;
+    } else if (state == SERVICE_STOPPED && g_serviceExitCode != 0) {
         g_status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
         g_status.dwServiceSpecificExitCode = g_serviceExitCode;
     }
@@ -61,6 +65,10 @@ static void TestServiceMain(DWORD argc, LPSTR* argv)
     g_statusHandle = RegisterServiceCtrlHandlerA(argv[0], TestCtrlHandler);
     if (g_statusHandle == nullptr) return;
     Report(SERVICE_START_PENDING, 1, 3000);
+    if (g_failStart) {
+        Report(SERVICE_STOPPED, 0, 0);
+        return;
+    }
     g_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     Report(SERVICE_RUNNING, 0, 0);
     if (g_dieAfterMs != 0) {
@@ -80,6 +88,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::printf("\n");
     for (int i = 2; i < __argc; ++i) {
         if (std::strncmp(__argv[i], "exit-code=", 10) == 0) g_serviceExitCode = static_cast<DWORD>(std::atoi(__argv[i] + 10));
+        if (std::strcmp(__argv[i], "fail-start") == 0) g_failStart = TRUE;
         if (std::strncmp(__argv[i], "die-after-ms=", 13) == 0) g_dieAfterMs = static_cast<DWORD>(std::atoi(__argv[i] + 13));
     }
     char name[] = "TestService";

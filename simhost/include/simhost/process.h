@@ -1,0 +1,59 @@
+// Starting programs: CreateProcessA with the start-up information a program passes to
+// its child. No shell takes part; the program is found through the drive mapping.
+#pragma once
+
+#include "simhost/kernel.h"
+
+struct STARTUPINFOA {
+    DWORD cb;
+    LPSTR lpReserved;
+    LPSTR lpDesktop;
+    LPSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    BYTE* lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+};
+using LPSTARTUPINFOA = STARTUPINFOA*;
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+
+inline constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+
+inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
+inline constexpr DWORD CREATE_NEW_PROCESS_GROUP = 0x00000200;
+
+// CreateProcessA: starts the program and returns at once (TRUE), filling in handles to the
+// new process and its primary thread (both signalled when it ends; close them with
+// CloseHandle) and their ids. The command line is split by the platform's rules and
+// handed to the program as its arguments. Without an application name the program is the
+// command line's first word, looked up in the program's directory, the current directory,
+// the system directories and PATH, with ".exe" tried first when the name has no extension.
+// Every start is recorded on the machine (`simhost processes list`) with the command line,
+// the creation flags and the show-window value of STARTF_USESHOWWINDOW.
+// FALSE with ERROR_FILE_NOT_FOUND when the program is not found, ERROR_ACCESS_DENIED or
+// ERROR_BAD_EXE_FORMAT when it cannot be run, ERROR_INVALID_PARAMETER without a command line
+// or without the two structures. Only the creation flags CREATE_NEW_PROCESS_GROUP and
+// NORMAL_PRIORITY_CLASS, the start-up flag STARTF_USESHOWWINDOW, the caller's own
+// environment and current directory are built; anything else fails with
+// ERROR_CALL_NOT_IMPLEMENTED and a line on standard error.
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                    LPPROCESS_INFORMATION processInformation);

@@ -1,0 +1,130 @@
+#include "advapi/event_log_store.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "machine/iso_time.h"
+
+namespace simhost::advapi {
+namespace {
+
+// Strings are kept as the platform's record holds them: each with its NUL, in order.
+constexpr std::string_view kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS event_records (
+    id             INTEGER PRIMARY KEY,
+    computer_id    INTEGER NOT NULL REFERENCES computers(id) ON DELETE CASCADE,
+    log            TEXT NOT NULL,
+    record_number  INTEGER NOT NULL,
+    time_generated INTEGER NOT NULL,
+    time_written   INTEGER NOT NULL,
+    event_id       INTEGER NOT NULL,
+    event_type     INTEGER NOT NULL,
+    category       INTEGER NOT NULL,
+    source         TEXT NOT NULL,
+    computer_name  TEXT NOT NULL,
+    string_count   INTEGER NOT NULL,
+    strings        BLOB NOT NULL,
+    data           BLOB NOT NULL,
+    UNIQUE (computer_id, log, record_number)
+);
+)sql";
+
+constexpr std::array<std::string_view, 3> kLogs{"Application", "Security", "System"};
+
+machine::Blob join_strings(const std::vector<std::string>& strings)
+{
+    machine::Blob joined;
+    for (const auto& text : strings) {
+        auto bytes = reinterpret_cast<const std::byte*>(text.data());
+        joined.insert(joined.end(), bytes, bytes + text.size());
+        joined.push_back(std::byte{0});
+    }
+    return joined;
+}
+
+std::vector<std::string> split_strings(const machine::Blob& joined, int64_t count)
+{
+    std::vector<std::string> strings;
+    std::string current;
+    for (std::byte byte : joined) {
+        if (byte != std::byte{0}) {
+            current += static_cast<char>(byte);
+            continue;
+        }
+        strings.push_back(std::move(current));
+        current.clear();
+    }
+    strings.resize(static_cast<std::size_t>(count));
+    return strings;
+}
+
+}  // namespace
+
+std::optional<std::string> canonical_log_name(std::string_view name)
+{
+    for (auto log : kLogs) {
+        if (log.size() == name.size() &&
+            std::equal(log.begin(), log.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return std::string(log);
+    }
+    return std::nullopt;
+}
+
+EventLogStore::EventLogStore(machine::Database& database, int64_t computerId, std::string log)
+    : database_(database), computerId_(computerId), log_(std::move(log))
+{
+    database_.ensure_schema("event_records", kSchema);
+}
+
+uint32_t EventLogStore::append(EventRecord record)
+{
+    return database_.transaction([&] {
+        auto newest = database_.query_one(
+            "SELECT COALESCE(MAX(record_number), 0) FROM event_records WHERE computer_id = ? AND log = ?", computerId_,
+            log_);
+        auto number = static_cast<uint32_t>(newest->integer(0) + 1);
+        database_.run("INSERT INTO event_records (computer_id, log, record_number, time_generated, time_written, "
+                      "event_id, event_type, category, source, computer_name, string_count, strings, data) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      computerId_, log_, number, machine::to_unix_micros(record.time_generated),
+                      machine::to_unix_micros(record.time_written), record.event_id, record.event_type,
+                      record.category, record.source, record.computer, static_cast<int64_t>(record.strings.size()),
+                      join_strings(record.strings), record.data);
+        return number;
+    });
+}
+
+std::vector<EventRecord> EventLogStore::list(const std::optional<std::string>& source)
+{
+    std::string sql =
+        "SELECT record_number, time_generated, time_written, event_id, event_type, category, source, computer_name, "
+        "string_count, strings, data FROM event_records WHERE computer_id = ? AND log = ? "
+        "AND (? IS NULL OR source = ? COLLATE NOCASE) ORDER BY record_number";
+    std::vector<EventRecord> records;
+    for (const auto& row : database_.query(sql, computerId_, log_, source, source)) {
+        EventRecord record;
+        record.record_number = static_cast<uint32_t>(row.integer(0));
+        record.time_generated = machine::from_unix_micros(row.integer(1));
+        record.time_written = machine::from_unix_micros(row.integer(2));
+        record.event_id = static_cast<uint32_t>(row.integer(3));
+        record.event_type = static_cast<uint16_t>(row.integer(4));
+        record.category = static_cast<uint16_t>(row.integer(5));
+        record.source = row.text(6);
+        record.computer = row.text(7);
+        record.strings = split_strings(row.blob(9), row.integer(8));
+        record.data = row.blob(10);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+void EventLogStore::clear()
+{
+    database_.transaction(
+        [&] { database_.run("DELETE FROM event_records WHERE computer_id = ? AND log = ?", computerId_, log_); });
+}
+
+}  // namespace simhost::advapi

@@ -1,0 +1,101 @@
+// Starting programs: the lookup, the record of each start and the handles of the child.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kernel/process_records.h"
+#include "simhost/process.h"
+#include "simhost/user.h"
+#include "temp_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CreateProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tools_ = machine_.directory() / "drive_c" / "Tools";
+        fs::create_directories(tools_);
+        auto script = tools_ / "report.exe";
+        std::ofstream(script) << "#!/bin/sh\necho \"$#:$1:$2\" > \"$SIMHOST_DIR/report.txt\"\nexit 7\n";
+        fs::permissions(script, fs::perms::owner_all);
+        std::ofstream(tools_ / "plain.txt") << "not a program";
+    }
+
+    BOOL start(LPCSTR commandLine, DWORD flags, STARTUPINFOA& startup, PROCESS_INFORMATION& info)
+    {
+        std::string line = commandLine;
+        return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &info);
+    }
+
+    std::vector<simhost::kernel::ProcessRecord> records()
+    {
+        auto database = simhost::machine::Database::open_machine();
+        return simhost::kernel::list_process_records(database);
+    }
+
+    simhost::testing::TempMachine machine_;
+    fs::path tools_;
+};
+
+TEST_F(CreateProcess, StartsTheProgramWithItsArgumentsAndRecordsTheStart)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINIMIZED;
+    PROCESS_INFORMATION info{};
+    // ".exe" is tried for a name without an extension.
+    ASSERT_TRUE(start("c:\\tools\\REPORT \"two words\" x", NORMAL_PRIORITY_CLASS, startup, info)) << GetLastError();
+    EXPECT_NE(info.dwProcessId, 0u);
+
+    // The process handle is signalled once the child has ended and its exit code is known.
+    ASSERT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(info.hThread, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(info.hThread));
+    EXPECT_TRUE(CloseHandle(info.hProcess));
+    std::ifstream trace(machine_.directory() / "report.txt");
+    std::string line;
+    std::getline(trace, line);
+    EXPECT_EQ(line, "2:two words:x");
+
+    auto started = records();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].command_line, "c:\\tools\\REPORT \"two words\" x");
+    EXPECT_EQ(started[0].program, "C:\\Tools\\report.exe");
+    EXPECT_EQ(started[0].creation_flags, NORMAL_PRIORITY_CLASS);
+    EXPECT_EQ(started[0].show_window, std::optional<uint32_t>(SW_SHOWMINIMIZED));
+    EXPECT_EQ(started[0].process_id, static_cast<int64_t>(info.dwProcessId));
+    EXPECT_EQ(started[0].exit_code, std::optional<uint32_t>(7));
+}
+
+TEST_F(CreateProcess, FailuresSayWhy)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    struct Case {
+        const char* line;
+        DWORD flags;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"NOSUCH.BIN", 0, ERROR_FILE_NOT_FOUND},
+        {"C:\\Tools\\plain.txt", 0, ERROR_ACCESS_DENIED},
+        {"   ", 0, ERROR_FILE_NOT_FOUND},
+        {"C:\\Tools\\report.exe", 0x00000010 /* CREATE_NEW_CONSOLE */, ERROR_CALL_NOT_IMPLEMENTED},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(start(c.line, c.flags, startup, info)) << c.line;
+        EXPECT_EQ(GetLastError(), c.error) << c.line;
+    }
+    startup.dwFlags = 0x00000100;  // STARTF_USESTDHANDLES
+    EXPECT_FALSE(start("C:\\Tools\\report.exe", 0, startup, info));
+    EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED);
+    EXPECT_TRUE(records().empty());
+}
+
+}  // namespace

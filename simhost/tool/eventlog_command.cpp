@@ -1,0 +1,180 @@
+// simhost eventlog list|write|clear: the event logs of a computer of the machine.
+#include <charconv>
+#include <iostream>
+
+#include "advapi/event_description.h"
+#include "advapi/event_log_store.h"
+#include "machine/computers.h"
+#include "machine/iso_time.h"
+#include "output.h"
+#include "simhost/eventlog.h"
+#include "tool_command.h"
+
+namespace simhost::tool {
+namespace {
+
+using advapi::EventRecord;
+
+struct TypeName {
+    uint16_t type;
+    std::string_view name;
+};
+constexpr TypeName kTypeNames[] = {{EVENTLOG_SUCCESS, "success"},
+                                   {EVENTLOG_ERROR_TYPE, "error"},
+                                   {EVENTLOG_WARNING_TYPE, "warning"},
+                                   {EVENTLOG_INFORMATION_TYPE, "information"},
+                                   {EVENTLOG_AUDIT_SUCCESS, "audit_success"},
+                                   {EVENTLOG_AUDIT_FAILURE, "audit_failure"}};
+
+std::string type_name(uint16_t type)
+{
+    for (const auto& known : kTypeNames) {
+        if (known.type == type) return std::string(known.name);
+    }
+    return "type " + std::to_string(type);
+}
+
+uint16_t parse_type(const std::string& text)
+{
+    for (const auto& known : kTypeNames) {
+        if (known.name == text) return known.type;
+    }
+    throw UsageError("--type wants information, warning, error, success, audit_success or audit_failure, not " + text);
+}
+
+// The type a writer picks from the identifier's severity bits.
+uint16_t type_from_severity(uint32_t eventId)
+{
+    switch (eventId >> 30) {
+    case 3: return EVENTLOG_ERROR_TYPE;
+    case 2: return EVENTLOG_WARNING_TYPE;
+    default: return EVENTLOG_INFORMATION_TYPE;
+    }
+}
+
+uint32_t parse_event_id(const std::string& text)
+{
+    std::string_view digits(text);
+    int base = 10;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    uint32_t id = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        throw UsageError("--id wants a 32-bit event identifier (0x... or decimal), not \"" + text + "\"");
+    return id;
+}
+
+std::string hex_id(uint32_t id)
+{
+    char text[11];
+    std::snprintf(text, sizeof(text), "0x%08X", id);
+    return text;
+}
+
+std::string log_name(const std::optional<std::string>& given)
+{
+    auto log = advapi::canonical_log_name(given.value_or("Application"));
+    if (!log) throw ToolError("unknown log " + *given + " (Application, Security or System)");
+    return *log;
+}
+
+void list(machine::Database& database, const machine::Computer& computer, const std::string& log,
+          const std::optional<std::string>& source, bool json)
+{
+    advapi::EventLogStore store(database, computer.id, log);
+    auto records = store.list(source);
+    advapi::EventDescriber describer(database, computer.id, log);
+    if (json) {
+        auto array = nlohmann::json::array();
+        for (const auto& record : records) {
+            auto message = describer.describe(record);
+            array.push_back({{"record", record.record_number},
+                             {"time_generated", machine::format_utc_iso(record.time_generated)},
+                             {"time_written", machine::format_utc_iso(record.time_written)},
+                             {"event_id", hex_id(record.event_id)},
+                             {"type", type_name(record.event_type)},
+                             {"category", record.category},
+                             {"source", record.source},
+                             {"computer", record.computer},
+                             {"strings", record.strings},
+                             {"message", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}});
+        }
+        print_json(array);
+        return;
+    }
+    Table table({"RECORD", "TIME", "TYPE", "SOURCE", "EVENT ID", "MESSAGE"});
+    for (const auto& record : records) {
+        auto message = describer.describe(record);
+        std::string text = message.value_or("(no message; strings: ");
+        if (!message) {
+            for (std::size_t i = 0; i < record.strings.size(); ++i) text += (i ? ", " : "") + record.strings[i];
+            text += ")";
+        }
+        for (auto& c : text) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        table.add({std::to_string(record.record_number), machine::format_local_iso(record.time_generated),
+                   type_name(record.event_type), record.source, hex_id(record.event_id), text});
+    }
+    table.print(std::cout);
+}
+
+void run_eventlog(Arguments& arguments, const std::filesystem::path&)
+{
+    auto computerName = arguments.option("--computer").value_or("");
+    auto log = arguments.option("--log");
+    auto source = arguments.option("--source");
+    auto id = arguments.option("--id");
+    auto type = arguments.option("--type");
+    auto time = arguments.option("--time");
+    auto strings = arguments.repeated_option("--string");
+    bool json = arguments.flag("--json");
+    auto action = arguments.positional("eventlog action (list, write or clear)");
+    arguments.finish();
+
+    auto database = machine::Database::open_machine();
+    auto computer = machine::computer_or_local(database, computerName);
+    auto logName = log_name(log);
+    if (action == "list") {
+        list(database, computer, logName, source, json);
+    } else if (action == "write") {
+        if (!source || source->empty()) throw UsageError("eventlog write wants --source NAME");
+        if (!id) throw UsageError("eventlog write wants --id IDENTIFIER");
+        EventRecord record;
+        record.event_id = parse_event_id(*id);
+        record.event_type = type ? parse_type(*type) : type_from_severity(record.event_id);
+        record.source = *source;
+        record.computer = computer.name;
+        record.strings = strings;
+        if (time) {
+            auto at = machine::parse_local_iso(*time);
+            if (!at) throw UsageError("--time wants a local date and time like 2024-03-11T23:59:30, not " + *time);
+            record.time_generated = *at;
+        } else {
+            record.time_generated = clock::now();
+        }
+        record.time_written = record.time_generated;
+        auto number = advapi::EventLogStore(database, computer.id, logName).append(std::move(record));
+        std::cout << "wrote record " << number << " to the " << logName << " log of " << computer.name << '\n';
+    } else if (action == "clear") {
+        advapi::EventLogStore(database, computer.id, logName).clear();
+    } else {
+        throw UsageError("unknown eventlog action " + action + " (list, write or clear)");
+    }
+}
+
+const RegisterCommandGroup registration{{
+    "eventlog",
+    "  eventlog list [--computer C] [--log Application] [--source S] [--json]\n"
+    "                                      the log's records, newest last, with their message texts\n"
+    "  eventlog write --source S --id 0xC00003E8 [--type error] [--string TEXT]... [--computer C]\n"
+    "                 [--log Application] [--time 2024-03-11T23:59:30]\n"
+    "  eventlog clear [--computer C] [--log Application]\n",
+    run_eventlog,
+}};
+
+}  // namespace
+}  // namespace simhost::tool
