@@ -86,10 +86,11 @@ void list(machine::Database& database, const machine::Computer& computer, const 
 {
     advapi::EventLogStore store(database, computer.id, log);
     auto records = store.list(source);
+    advapi::EventDescriber describer(database, computer.id, log);
     if (json) {
         auto array = nlohmann::json::array();
         for (const auto& record : records) {
-            auto message = advapi::describe_event(database, computer.id, log, record);
+            auto message = describer.describe(record);
             array.push_back({{"record", record.record_number},
                              {"time_generated", machine::format_utc_iso(record.time_generated)},
                              {"time_written", machine::format_utc_iso(record.time_written)},
@@ -106,7 +107,7 @@ void list(machine::Database& database, const machine::Computer& computer, const 
     }
     Table table({"RECORD", "TIME", "TYPE", "SOURCE", "EVENT ID", "MESSAGE"});
     for (const auto& record : records) {
-        auto message = advapi::describe_event(database, computer.id, log, record);
+        auto message = describer.describe(record);
         std::string text = message.value_or("(no message; strings: ");
         if (!message) {
             for (std::size_t i = 0; i < record.strings.size(); ++i) text += (i ? ", " : "") + record.strings[i];

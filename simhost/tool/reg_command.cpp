@@ -158,13 +158,13 @@ void get(RegistryStore& store, const advapi::KeyPath& path, const std::optional<
 
 void remove(RegistryStore& store, const advapi::KeyPath& path, const std::optional<std::string>& name)
 {
+    if (!name && path.components.empty()) throw ToolError("the root key " + path.full() + " cannot be deleted");
     auto key = store.find_key(path);
     if (!key) throw ToolError("no key " + path.full());
     if (name) {
         if (!store.delete_value(key->id, *name)) throw ToolError("no value \"" + *name + "\" in " + key->path);
         return;
     }
-    if (path.components.empty()) throw ToolError("the root key " + key->path + " cannot be deleted");
     store.delete_key(*key);
 }
 

@@ -37,6 +37,8 @@ inline constexpr DWORD REG_DWORD = 4;
 // regard to case. A path starting with '\' or holding an empty component gives
 // ERROR_BAD_PATHNAME. A handle whose key was deleted meanwhile gives ERROR_KEY_DELETED;
 // an unknown or closed handle ERROR_INVALID_HANDLE. The predefined keys are always open.
+// When the machine's database cannot be used (no machine set, say) a call gives
+// ERROR_REGISTRY_IO_FAILED and says why on standard error.
 
 // RegCreateKeyExA: opens the subkey, creating it and any missing keys above it; the
 // disposition says which. Only REG_OPTION_NON_VOLATILE is built (else

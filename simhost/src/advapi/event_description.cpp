@@ -5,7 +5,6 @@
 
 #include "advapi/registry_store.h"
 #include "common/utf16.h"
-#include "kernel/message_file.h"
 #include "machine/paths.h"
 
 namespace simhost::advapi {
@@ -93,23 +92,36 @@ std::string insert_parameters(const std::string& text, const std::vector<kernel:
 
 }  // namespace
 
-std::optional<std::string> describe_event(machine::Database& database, int64_t computerId, const std::string& log,
-                                          const EventRecord& record)
+EventDescriber::EventDescriber(machine::Database& database, int64_t computerId, std::string log)
+    : database_(database), computerId_(computerId), log_(std::move(log))
 {
-    RegistryStore store(database, computerId);
-    auto path = parse_key_path("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\" + log + "\\" +
-                               record.source);
-    if (!path) return std::nullopt;
-    auto key = store.find_key(*path);
-    if (!key) return std::nullopt;
-    auto eventFiles = string_value(store, key->id, "EventMessageFile");
-    if (!eventFiles) return std::nullopt;
-    auto message = find_message(message_files(*eventFiles), record.event_id);
+}
+
+const EventDescriber::SourceFiles& EventDescriber::files_of(const std::string& source)
+{
+    std::string folded = source;
+    for (auto& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (auto cached = sources_.find(folded); cached != sources_.end()) return cached->second;
+
+    SourceFiles files;
+    RegistryStore store(database_, computerId_);
+    auto path = parse_key_path("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\" + log_ + "\\" +
+                               source);
+    if (auto key = path ? store.find_key(*path) : std::nullopt) {
+        if (auto value = string_value(store, key->id, "EventMessageFile")) files.event_files = message_files(*value);
+        if (auto value = string_value(store, key->id, "ParameterMessageFile"))
+            files.parameter_files = message_files(*value);
+    }
+    return sources_.emplace(std::move(folded), std::move(files)).first->second;
+}
+
+std::optional<std::string> EventDescriber::describe(const EventRecord& record)
+{
+    const auto& files = files_of(record.source);
+    auto message = find_message(files.event_files, record.event_id);
     if (!message) return std::nullopt;
     std::string text = kernel::format_message_text(*message, record.strings);
-    if (auto parameterFiles = string_value(store, key->id, "ParameterMessageFile"))
-        text = insert_parameters(text, message_files(*parameterFiles));
-    return without_final_line_end(std::move(text));
+    return without_final_line_end(insert_parameters(text, files.parameter_files));
 }
 
 }  // namespace simhost::advapi

@@ -55,9 +55,11 @@ LONG resolve(machine::Database& database, HKEY key, OpenKey& open)
     if (auto root = predefined_root(key)) {
         auto computer = machine::local_computer(database);
         RegistryStore store(database, computer.id);
-        bool created = false;
         KeyPath path{*root, {}};
-        open = OpenKey{computer.id, store.create_key(path, created).id, path, KEY_ALL_ACCESS};
+        auto found = store.find_key(path);
+        bool created = false;
+        if (!found) found = store.create_key(path, created);
+        open = OpenKey{computer.id, found->id, path, KEY_ALL_ACCESS};
         return ERROR_SUCCESS;
     }
     auto found = open_keys().find(reinterpret_cast<uintptr_t>(key));
