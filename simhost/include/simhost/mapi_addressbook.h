@@ -17,8 +17,6 @@ inline constexpr ULONG PR_DEPTH = 0x30050003;
 
 // IMAPISession::OpenAddressBook flags.
 inline constexpr ULONG AB_NO_DIALOG = 0x00000001;
-// ResolveName flags.
-inline constexpr ULONG MAPI_DIALOG = 0x00000008;
 
 // PR_DISPLAY_TYPE of recipients.
 inline constexpr ULONG DT_MAILUSER = 0x00000000;

@@ -6,6 +6,7 @@
 
 #include "simhost/mapi_admin.h"
 #include "simhost/mapi_prop.h"
+#include "simhost/mapi_shared_flags.h"
 #include "simhost/mapi_table.h"
 
 inline constexpr IID IID_IMsgStore = mapi_iid(0x00020306);
@@ -67,12 +68,6 @@ inline constexpr ULONG PR_RECIPIENT_TYPE = 0x0C150003;
 inline constexpr ULONG PR_ADDRTYPE = 0x3002001E;
 inline constexpr ULONG PR_EMAIL_ADDRESS = 0x3003001E;
 inline constexpr ULONG PR_DISPLAY_TYPE = 0x39000003;
-
-// PR_RECIPIENT_TYPE values.
-inline constexpr ULONG MAPI_ORIG = 0;
-inline constexpr ULONG MAPI_TO = 1;
-inline constexpr ULONG MAPI_CC = 2;
-inline constexpr ULONG MAPI_BCC = 3;
 
 // PR_MESSAGE_FLAGS bits.
 inline constexpr ULONG MSGFLAG_READ = 0x00000001;

@@ -17,7 +17,41 @@ std::vector<DirectoryObject> objects_of(const std::vector<Row>& rows)
     return objects;
 }
 
+std::string_view alias_of(std::string_view dn)
+{
+    auto slash = dn.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? dn : dn.substr(slash + 1);
+    return last.size() >= 3 && same_name(last.substr(0, 3), "cn=") ? last.substr(3) : last;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && same_name(text.substr(0, prefix.size()), prefix);
+}
+
+ResolvedName resolution_of(const std::vector<DirectoryObject>& found)
+{
+    if (found.empty()) return {};
+    if (found.size() > 1) return {NameMatch::ambiguous, {}};
+    return {NameMatch::unique, found.front()};
+}
+
 }  // namespace
+
+ResolvedName resolve_recipient_name(Database& database, std::string_view name)
+{
+    ensure_directory_schema(database);
+    if (name.empty()) return {};
+    auto every = objects_of(database.query(std::string(kObjectColumns) + "WHERE " + std::string(kRecipientClasses) + "ORDER BY id"));
+    std::vector<DirectoryObject> exact, prefixed;
+    for (const auto& recipient : every) {
+        if (same_name(recipient.display_name, name) || same_name(alias_of(recipient.dn), name))
+            exact.push_back(recipient);
+        else if (starts_with(recipient.display_name, name) || starts_with(alias_of(recipient.dn), name))
+            prefixed.push_back(recipient);
+    }
+    return resolution_of(exact.empty() ? prefixed : exact);
+}
 
 bool is_recipient_class(std::string_view objectClass)
 {

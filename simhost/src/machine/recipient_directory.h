@@ -29,6 +29,17 @@ std::vector<DirectoryObject> container_recipients(Database& database, int64_t si
 // The recipients of any site whose display name is `name`, without regard to case.
 std::vector<DirectoryObject> recipients_named(Database& database, std::string_view name);
 
+// A name as the address book resolves it without a dialog: the recipients whose display
+// name or alias (the last part of the DN) equals it without regard to case; when none
+// does, those whose display name or alias begins with it. One is a match; several are
+// ambiguous.
+enum class NameMatch { unique, none, ambiguous };
+struct ResolvedName {
+    NameMatch match = NameMatch::none;
+    DirectoryObject recipient;  // for a unique match
+};
+ResolvedName resolve_recipient_name(Database& database, std::string_view name);
+
 bool is_recipient_class(std::string_view objectClass);
 
 }  // namespace simhost::machine

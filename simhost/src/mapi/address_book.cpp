@@ -1,6 +1,7 @@
 // IAddrBook over the machine's directory, and opening a directory entry by entry ID.
 #include <algorithm>
 
+#include "common/utf16.h"
 #include "machine/organisation.h"
 #include "machine/recipient_directory.h"
 #include "mapi/address_book_objects.h"
@@ -34,7 +35,7 @@ HRESULT resolve_entry(machine::Database& database, ADRENTRY& entry)
 {
     const SPropValue* name = value_of(entry, PR_DISPLAY_NAME);
     if (name == nullptr || name->Value.lpszA == nullptr) return MAPI_E_NOT_FOUND;
-    auto matches = machine::recipients_named(database, name->Value.lpszA);
+    auto matches = machine::recipients_named(database, utf8_from_ansi(name->Value.lpszA));
     if (matches.empty()) return MAPI_E_NOT_FOUND;
     if (matches.size() > 1) return MAPI_E_AMBIGUOUS_RECIP;
     PropertyArena arena;

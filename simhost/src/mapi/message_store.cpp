@@ -5,6 +5,7 @@
 #include "mapi/store_entry_id.h"
 #include "mapi/store_objects.h"
 #include "simhost/exchange_admin.h"
+#include "simhost/mapi_memory.h"
 
 namespace simhost::mapi {
 namespace {

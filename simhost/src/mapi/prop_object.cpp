@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/utf16.h"
 #include "simhost/mapi_util.h"
 
 namespace simhost::mapi {
@@ -40,8 +41,9 @@ HRESULT answer_props(std::span<const SPropValue> own, const SPropTagArray* tags,
     return missing ? MAPI_W_ERRORS_RETURNED : S_OK;
 }
 
-SPropValue string_value(ULONG tag, std::string_view text, PropertyArena& arena)
+SPropValue string_value(ULONG tag, std::string_view utf8, PropertyArena& arena)
 {
+    std::string text = ansi_from_utf8(utf8).value_or(std::string(utf8));
     auto* data = static_cast<char*>(arena.allocate(text.size() + 1));
     std::memcpy(data, text.data(), text.size());
     data[text.size()] = '\0';

@@ -24,8 +24,9 @@ namespace simhost::mapi {
 // of type PT_UNSPECIFIED takes the value's own type.
 HRESULT answer_props(std::span<const SPropValue> own, const SPropTagArray* tags, ULONG* lpcValues,
                      LPSPropValue* lppPropArray);
-// Values whose data live in `arena`, for objects that give their properties.
-SPropValue string_value(ULONG tag, std::string_view text, PropertyArena& arena);
+// Values whose data live in `arena`, for objects that give their properties. A string is
+// given as the database keeps it (UTF-8) and handed out in the ANSI code page.
+SPropValue string_value(ULONG tag, std::string_view utf8, PropertyArena& arena);
 SPropValue binary_value(ULONG tag, std::span<const BYTE> bytes, PropertyArena& arena);
 SPropValue long_value(ULONG tag, ULONG number);
 SPropValue boolean_value(ULONG tag, bool truth);

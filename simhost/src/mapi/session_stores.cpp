@@ -1,6 +1,7 @@
 // The session's message stores, its address book and its log-off: the stores table lists
 // the mailbox the session logged on to as its default store; OpenMsgStore opens that one
 // or, through an entry ID from IExchangeManageStore, any mailbox of a server.
+#include "common/utf16.h"
 #include "machine/directory.h"
 #include "machine/mail_store.h"
 #include "machine/organisation.h"
@@ -24,16 +25,17 @@ std::optional<std::vector<BYTE>> own_store_entry_id(machine::Database& database,
     if (!owner || !store) return std::nullopt;
     auto site = machine::find_site(database, owner->site_id);
     if (!site) return std::nullopt;
-    return encode_store_entry_id({0, format_store_dn({site->organisation, site->name, store->server}), owner->dn});
+    auto ansi = [](const std::string& text) { return ansi_from_utf8(text).value_or(text); };
+    return encode_store_entry_id({0, ansi(format_store_dn({site->organisation, site->name, store->server})), ansi(owner->dn)});
 }
 
 // The store that a store entry ID opens for the session's identity; see
 // IExchangeManageStore::CreateStoreEntryID for the results.
 HRESULT resolve_store(machine::Database& database, const StoreEntryId& id, int64_t identity, int64_t& storeId)
 {
-    auto dn = parse_store_dn(id.store_dn);
+    auto dn = parse_store_dn(utf8_from_ansi(id.store_dn));
     if (!dn) return MAPI_E_INVALID_ENTRYID;
-    auto owner = machine::find_directory_object(database, id.mailbox_dn);
+    auto owner = machine::find_directory_object(database, utf8_from_ansi(id.mailbox_dn));
     if (!owner) return MAPI_E_NOT_FOUND;
     auto store = machine::find_mail_store_of_owner(database, owner->id);
     if (!store) return MAPI_E_NOT_FOUND;

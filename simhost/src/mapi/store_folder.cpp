@@ -1,4 +1,5 @@
 // IMAPIFolder over a folder of a mailbox store.
+#include "common/utf16.h"
 #include "machine/mail_messages.h"
 #include "machine/mail_store.h"
 #include "mapi/prop_object.h"
@@ -160,13 +161,14 @@ public:
             return database.transaction([&]() -> HRESULT {
                 if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
                 int64_t folder = 0;
-                if (auto existing = machine::find_child_folder(database, folderId_, lpszFolderName)) {
+                std::string name = utf8_from_ansi(lpszFolderName);
+                if (auto existing = machine::find_child_folder(database, folderId_, name)) {
                     if ((ulFlags & OPEN_IF_EXISTS) == 0) return MAPI_E_COLLISION;
                     folder = existing->id;
                 } else {
-                    std::optional<std::string_view> comment;
-                    if (lpszFolderComment != nullptr) comment = lpszFolderComment;
-                    folder = machine::add_folder(database, storeId_, folderId_, lpszFolderName, comment).id;
+                    std::optional<std::string> comment;
+                    if (lpszFolderComment != nullptr) comment = utf8_from_ansi(lpszFolderComment);
+                    folder = machine::add_folder(database, storeId_, folderId_, name, comment).id;
                 }
                 *lppFolder = new_store_folder(storeId_, folder);
                 return S_OK;
