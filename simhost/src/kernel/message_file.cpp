@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "common/parse_number.h"
 
 namespace simhost::kernel {
 namespace {
@@ -32,16 +33,9 @@ bool is_header_line(std::string_view line)
 
 uint32_t parse_message_id(std::string_view value, const std::string& where)
 {
-    int base = 10;
-    if (value.starts_with("0x") || value.starts_with("0X")) {
-        value.remove_prefix(2);
-        base = 16;
-    }
-    uint32_t id = 0;
-    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), id, base);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size())
-        throw MessageFileError(where + ": MessageId wants a 32-bit number");
-    return id;
+    auto id = simhost::parse_uint32(value);
+    if (!id) throw MessageFileError(where + ": MessageId wants a 32-bit number");
+    return *id;
 }
 
 }  // namespace
