@@ -3,6 +3,7 @@
 // services, querying, starting and stopping them, and listing their active dependents.
 #pragma once
 
+#include "simhost/kernel.h"
 #include "simhost/services.h"
 
 struct SC_HANDLE__;

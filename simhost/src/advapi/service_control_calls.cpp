@@ -9,7 +9,6 @@
 #include "common/unsupported_call.h"
 #include "machine/machine_directory.h"
 #include "simhost/faults.h"
-#include "simhost/kernel.h"
 #include "simhost/service_control.h"
 
 namespace simhost::services {
