@@ -26,11 +26,12 @@ protected:
         ASSERT_EQ(inbox->HrOpen(MAPI_MODIFY), S_OK);
         sent = std::make_unique<CSentItemsFolder>(mailbox.get());
         ASSERT_EQ(sent->HrOpen(MAPI_MODIFY), S_OK);
-        OwnerEntryId("Alice Archer", owner);
+        OwnerEntryId("Alice Archer", *owner);
     }
     void TearDown() override
     {
         FreeReportLines(&stats);
+        owner.reset();
         sent.reset();
         inbox.reset();
         mailbox.reset();
@@ -79,7 +80,7 @@ protected:
     }
 
     CleanupStats stats{};
-    CMapiEntryId owner;
+    std::unique_ptr<CMapiEntryId> owner = std::make_unique<CMapiEntryId>();
     std::unique_ptr<CMailboxStore> mailbox;
     std::unique_ptr<CInboxFolder> inbox;
     std::unique_ptr<CSentItemsFolder> sent;
@@ -133,7 +134,7 @@ TEST_F(CleanupReport, AFailedNameReadIsReturnedAndAddsNoLine)
 TEST_F(CleanupReport, TheReportReachesTheOwnerAndLeavesNothingInTheAgentMailbox)
 {
     RecordMoves(ulModeSystemCleanup);
-    ASSERT_EQ(HrSendCleanupReport(&owner, &stats), S_OK);
+    ASSERT_EQ(HrSendCleanupReport(owner.get(), &stats), S_OK);
 
     std::string body = szIntro + "12 items were moved from the Inbox folder to the System Cleanup folder.\n" +
                        "3 items were moved from the Sent Items folder to the System Cleanup folder.\n" +
@@ -161,7 +162,7 @@ TEST_F(CleanupReport, TheOwnerIsReachedByEntryIdWhenTheNameNoLongerMatches)
 {
     RecordMoves(ulModeDeletedItems);
     std::strcpy(stats.szDisplayName, "Alice (renamed)");
-    ASSERT_EQ(HrSendCleanupReport(&owner, &stats), S_OK);
+    ASSERT_EQ(HrSendCleanupReport(owner.get(), &stats), S_OK);
     auto mails = ToolJson({"mail", "list"});
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0]["recipients"][0]["delivered"], true);
@@ -173,10 +174,10 @@ TEST_F(CleanupReport, NoReportWithoutMoves)
 {
     stats.cItemsMailbox = 5;  // deletions only: no line
     stats.cDeletedMailbox = 5;
-    EXPECT_EQ(HrSendCleanupReport(&owner, &stats), S_OK);
+    EXPECT_EQ(HrSendCleanupReport(owner.get(), &stats), S_OK);
     RecordMoves(ulModeSystemCleanup);
     stats.cItemsMailbox = 0;
-    EXPECT_EQ(HrSendCleanupReport(&owner, &stats), S_OK);
+    EXPECT_EQ(HrSendCleanupReport(owner.get(), &stats), S_OK);
     EXPECT_TRUE(ToolJson({"mail", "list"}).empty());
 }
 
@@ -188,13 +189,13 @@ TEST_F(CleanupReport, AFailureAtEachSendingStepLeavesTheOutboxEmpty)
     for (const char* pszStep : rgpszSteps) {
         SCOPED_TRACE(pszStep);
         simhost::faults::inject(pszStep);
-        EXPECT_EQ(HrSendCleanupReport(&owner, &stats), MAPI_E_CALL_FAILED);
+        EXPECT_EQ(HrSendCleanupReport(owner.get(), &stats), MAPI_E_CALL_FAILED);
         simhost::faults::clear();
         EXPECT_EQ(OutboxCount(), 0u);
     }
     // The list for the recipient cannot be made.
     simhost::faults::inject("MAPIAllocateBuffer", {}, 1);
-    EXPECT_TRUE(FAILED(HrSendCleanupReport(&owner, &stats)));
+    EXPECT_TRUE(FAILED(HrSendCleanupReport(owner.get(), &stats)));
     simhost::faults::clear();
     EXPECT_EQ(OutboxCount(), 0u);
     EXPECT_TRUE(ToolJson({"mail", "list"}).empty());

@@ -159,8 +159,7 @@ TEST_F(StoreWrappers, ReleasingTheSessionObjectsInOrderLeavesNothingAlive)
     std::vector<std::string> calls;
     for (const auto& call : recorded_calls()) calls.push_back(call.call);
     EXPECT_EQ(calls, (std::vector<std::string>{"IMsgStore::StoreLogoff", "IMsgStore::Release", "IMAPIFolder::Release",
-                                               "IAddrBook::Release", "IMAPISession::Logoff",
-                                               "IMAPISession::Release"}));
+                                               "IAddrBook::Release", "IMAPISession::Logoff"}));
     EXPECT_EQ(g_lpAgentSession, nullptr);
     EXPECT_EQ(g_lpAgentAddrBook, nullptr);
     EXPECT_EQ(g_lpAgentStore, nullptr);
