@@ -122,7 +122,8 @@ TEST_F(ToolOrganisation, LoadWritesTheSiteAndTheAgentsObject)
     auto parameters = run({"reg", "get", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tarnwick\\Parameters", "--json"});
     ASSERT_EQ(parameters.exit_code, 0) << parameters.err;
     std::map<std::string, std::string> values;
-    for (const auto& value : nlohmann::json::parse(parameters.out)["values"]) {
+    auto listing = nlohmann::json::parse(parameters.out);
+    for (const auto& value : listing["values"]) {
         EXPECT_EQ(value["type"], "REG_SZ");
         values[value["name"]] = value["data"];
     }
