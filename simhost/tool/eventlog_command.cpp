@@ -1,9 +1,9 @@
 // simhost eventlog list|write|clear: the event logs of a computer of the machine.
-#include <charconv>
 #include <iostream>
 
 #include "advapi/event_description.h"
 #include "advapi/event_log_store.h"
+#include "common/parse_number.h"
 #include "machine/computers.h"
 #include "machine/iso_time.h"
 #include "output.h"
@@ -54,17 +54,9 @@ uint16_t type_from_severity(uint32_t eventId)
 
 uint32_t parse_event_id(const std::string& text)
 {
-    std::string_view digits(text);
-    int base = 10;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) {
-        digits.remove_prefix(2);
-        base = 16;
-    }
-    uint32_t id = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id, base);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        throw UsageError("--id wants a 32-bit event identifier (0x... or decimal), not \"" + text + "\"");
-    return id;
+    auto id = simhost::parse_uint32(text);
+    if (!id) throw UsageError("--id wants a 32-bit event identifier (0x... or decimal), not \"" + text + "\"");
+    return *id;
 }
 
 std::string hex_id(uint32_t id)

@@ -1,7 +1,9 @@
 // simhost init [--computer NAME]: makes a new machine.
 #include <iostream>
 
+#include "kernel/program_path.h"
 #include "machine/machine_init.h"
+#include "machine/system_programs.h"
 #include "tool_command.h"
 
 namespace simhost::tool {
@@ -15,6 +17,10 @@ void run_init(Arguments& arguments, const std::filesystem::path& machine)
         std::cout << "a machine exists already at " << machine.string() << "; nothing changed\n";
         return;
     }
+    // The net program is built beside the tool.
+    auto net = kernel::program_native_path().parent_path() / "simhost-net";
+    if (std::filesystem::exists(net)) machine::install_net_program(machine, net);
+    else std::cerr << "simhost: init: no net program at " << net.string() << "; net send will not be found\n";
     std::cout << "made machine " << machine.string() << " with local computer " << computer << '\n';
 }
 

@@ -1,11 +1,11 @@
 // simhost reg set|get|delete: the registry of a computer of the machine.
-#include <charconv>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 
 #include "advapi/registry_store.h"
+#include "common/parse_number.h"
 #include "common/utf16.h"
 #include "machine/computers.h"
 #include "output.h"
@@ -46,17 +46,9 @@ advapi::KeyPath key_path(const std::string& text)
 
 uint32_t parse_dword(const std::string& text)
 {
-    std::string_view digits(text);
-    int base = 10;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) {
-        digits.remove_prefix(2);
-        base = 16;
-    }
-    uint32_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        throw UsageError("REG_DWORD wants a number from 0 to 4294967295 (or 0x...), not \"" + text + "\"");
-    return value;
+    auto value = simhost::parse_uint32(text);
+    if (!value) throw UsageError("REG_DWORD wants a number from 0 to 4294967295 (or 0x...), not \"" + text + "\"");
+    return *value;
 }
 
 machine::Blob bytes_of(const void* data, std::size_t size)

@@ -57,3 +57,11 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
                     LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
                     LPPROCESS_INFORMATION processInformation);
+
+inline constexpr DWORD ERROR_BAD_FORMAT = 11;
+
+// WinExec: starts the command line's program as CreateProcessA does, with the show state
+// as its show-window value, and returns at once without waiting for it. Returns a value
+// above 31 on success, else ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or
+// ERROR_BAD_FORMAT, or 0 when the system is out of resources.
+UINT WinExec(LPCSTR cmdLine, UINT cmdShow);

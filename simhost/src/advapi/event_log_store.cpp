@@ -59,6 +59,26 @@ std::vector<std::string> split_strings(const machine::Blob& joined, int64_t coun
     return strings;
 }
 
+constexpr std::string_view kRecordColumns =
+    "SELECT record_number, time_generated, time_written, event_id, event_type, category, source, computer_name, "
+    "string_count, strings, data FROM event_records ";
+
+EventRecord record_from(const machine::Row& row)
+{
+    EventRecord record;
+    record.record_number = static_cast<uint32_t>(row.integer(0));
+    record.time_generated = machine::from_unix_micros(row.integer(1));
+    record.time_written = machine::from_unix_micros(row.integer(2));
+    record.event_id = static_cast<uint32_t>(row.integer(3));
+    record.event_type = static_cast<uint16_t>(row.integer(4));
+    record.category = static_cast<uint16_t>(row.integer(5));
+    record.source = row.text(6);
+    record.computer = row.text(7);
+    record.strings = split_strings(row.blob(9), row.integer(8));
+    record.data = row.blob(10);
+    return record;
+}
+
 }  // namespace
 
 std::optional<std::string> canonical_log_name(std::string_view name)
@@ -99,25 +119,34 @@ uint32_t EventLogStore::append(EventRecord record)
 
 std::vector<EventRecord> EventLogStore::list(const std::optional<std::string>& source)
 {
-    std::string sql =
-        "SELECT record_number, time_generated, time_written, event_id, event_type, category, source, computer_name, "
-        "string_count, strings, data FROM event_records WHERE computer_id = ? AND log = ? "
-        "AND (? IS NULL OR source = ? COLLATE NOCASE) ORDER BY record_number";
     std::vector<EventRecord> records;
-    for (const auto& row : database_.query(sql, computerId_, log_, source, source)) {
-        EventRecord record;
-        record.record_number = static_cast<uint32_t>(row.integer(0));
-        record.time_generated = machine::from_unix_micros(row.integer(1));
-        record.time_written = machine::from_unix_micros(row.integer(2));
-        record.event_id = static_cast<uint32_t>(row.integer(3));
-        record.event_type = static_cast<uint16_t>(row.integer(4));
-        record.category = static_cast<uint16_t>(row.integer(5));
-        record.source = row.text(6);
-        record.computer = row.text(7);
-        record.strings = split_strings(row.blob(9), row.integer(8));
-        record.data = row.blob(10);
-        records.push_back(std::move(record));
-    }
+    for (const auto& row : database_.query(std::string(kRecordColumns) +
+                                               "WHERE computer_id = ? AND log = ? "
+                                               "AND (? IS NULL OR source = ? COLLATE NOCASE) ORDER BY record_number",
+                                           computerId_, log_, source, source))
+        records.push_back(record_from(row));
+    return records;
+}
+
+std::vector<EventRecord> EventLogStore::newest_below(int64_t below, std::size_t limit)
+{
+    std::vector<EventRecord> records;
+    for (const auto& row : database_.query(std::string(kRecordColumns) +
+                                               "WHERE computer_id = ? AND log = ? AND record_number < ? "
+                                               "ORDER BY record_number DESC LIMIT ?",
+                                           computerId_, log_, below, limit))
+        records.push_back(record_from(row));
+    return records;
+}
+
+std::vector<EventRecord> EventLogStore::oldest_above(uint32_t above, std::size_t limit)
+{
+    std::vector<EventRecord> records;
+    for (const auto& row : database_.query(std::string(kRecordColumns) +
+                                               "WHERE computer_id = ? AND log = ? AND record_number > ? "
+                                               "ORDER BY record_number LIMIT ?",
+                                           computerId_, log_, above, limit))
+        records.push_back(record_from(row));
     return records;
 }
 

@@ -38,6 +38,10 @@ public:
     uint32_t append(EventRecord record);
     // The records oldest first, of one source only when `source` is given (without regard to case).
     std::vector<EventRecord> list(const std::optional<std::string>& source = std::nullopt);
+    // At most `limit` records, newest first, of those numbered below `below`.
+    std::vector<EventRecord> newest_below(int64_t below, std::size_t limit);
+    // At most `limit` records, oldest first, of those numbered above `above`.
+    std::vector<EventRecord> oldest_above(uint32_t above, std::size_t limit);
     void clear();
 
 private:

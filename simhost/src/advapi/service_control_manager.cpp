@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "advapi/control_socket.h"
+#include "advapi/service_dependents.h"
 #include "advapi/service_control_rules.h"
 #include "advapi/service_process.h"
 
@@ -171,6 +172,17 @@ void control_service(machine::Database& database, const std::filesystem::path& m
                      const machine::Computer& computer, std::string_view name, DWORD control)
 {
     auto service = open_service(database, computer, name);
+    if (control == SERVICE_CONTROL_STOP) {
+        // As on the platform, a service is not stopped from under the services that need it.
+        auto dependents = dependents_in_stop_order(database, computer, service.definition.name);
+        for (const auto& dependent : dependents) {
+            if (dependent.status.dwCurrentState != SERVICE_STOPPED)
+                throw ServiceError(ERROR_DEPENDENT_SERVICES_RUNNING,
+                                   "the service " + dependent.definition.name + ", which depends on " +
+                                       service.definition.name + ", is " +
+                                       state_name(dependent.status.dwCurrentState) + "; stop it first");
+        }
+    }
     if (!runs_a_program(service)) {
         database.transaction([&] {
             service = open_service(database, computer, name);

@@ -31,7 +31,8 @@ void start_service(machine::Database& database, const std::filesystem::path& mac
                    const machine::Computer& computer, std::string_view name);
 
 // Sends a control; returns once the service's handler has run. ServiceError with the
-// refusal: ERROR_SERVICE_NOT_ACTIVE, ERROR_SERVICE_CANNOT_ACCEPT_CTRL,
+// refusal: ERROR_DEPENDENT_SERVICES_RUNNING (STOP while a dependent is not stopped),
+// ERROR_SERVICE_NOT_ACTIVE, ERROR_SERVICE_CANNOT_ACCEPT_CTRL,
 // ERROR_INVALID_SERVICE_CONTROL or ERROR_SERVICE_REQUEST_TIMEOUT.
 void control_service(machine::Database& database, const std::filesystem::path& machine,
                      const machine::Computer& computer, std::string_view name, DWORD control);

@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "common/parse_number.h"
 
 namespace simhost::kernel {
 namespace {
@@ -32,16 +33,9 @@ bool is_header_line(std::string_view line)
 
 uint32_t parse_message_id(std::string_view value, const std::string& where)
 {
-    int base = 10;
-    if (value.starts_with("0x") || value.starts_with("0X")) {
-        value.remove_prefix(2);
-        base = 16;
-    }
-    uint32_t id = 0;
-    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), id, base);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size())
-        throw MessageFileError(where + ": MessageId wants a 32-bit number");
-    return id;
+    auto id = simhost::parse_uint32(value);
+    if (!id) throw MessageFileError(where + ": MessageId wants a 32-bit number");
+    return *id;
 }
 
 }  // namespace
@@ -102,6 +96,15 @@ MessageTable load_message_file(const std::filesystem::path& file)
 
 std::string format_message_text(std::string_view message, std::span<const std::string> inserts)
 {
+    return format_message_text(message, [inserts](std::size_t number) -> std::optional<std::string> {
+        if (number > inserts.size()) return std::nullopt;
+        return inserts[number - 1];
+    });
+}
+
+std::string format_message_text(std::string_view message,
+                                const std::function<std::optional<std::string>(std::size_t number)>& insert)
+{
     std::string out;
     for (std::size_t i = 0; i < message.size(); ++i) {
         char c = message[i];
@@ -122,7 +125,7 @@ std::string format_message_text(std::string_view message, std::span<const std::s
                 auto close = message.find('!', i + 2);
                 if (close != std::string_view::npos) i = close;
             }
-            if (number <= inserts.size()) out += inserts[number - 1];
+            if (auto text = insert(number)) out += *text;
             else out.append(message.substr(start, i - start + 1));
             continue;
         }

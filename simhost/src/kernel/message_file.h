@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -34,5 +36,9 @@ MessageTable load_message_file(const std::filesystem::path& file);
 // without its line end, %n a line break, %r, %t, %b, and %% %. %! %<blank> for the sign
 // itself. An insert beyond the array is left as it stands.
 std::string format_message_text(std::string_view message, std::span<const std::string> inserts);
+// The same with the inserts given one at a time: `insert(n)` gives the text of %n, or
+// nullopt to leave the insert as it stands.
+std::string format_message_text(std::string_view message,
+                                const std::function<std::optional<std::string>(std::size_t number)>& insert);
 
 }  // namespace simhost::kernel

@@ -78,6 +78,14 @@ std::vector<Computer> list_computers(Database& database)
     return computers;
 }
 
+std::optional<Computer> computer_of_server_name(Database& database, const char* serverName)
+{
+    std::string_view name = serverName != nullptr ? serverName : "";
+    while (name.starts_with('\\')) name.remove_prefix(1);
+    if (name.empty()) return local_computer(database);
+    return find_computer(database, name);
+}
+
 Computer add_computer(Database& database, std::string_view name, bool local)
 {
     if (auto problem = computer_name_problem(name); !problem.empty()) throw DatabaseError(problem);

@@ -33,6 +33,9 @@ Computer local_computer(Database& database);
 // The named computer, or the local one for an empty name; DatabaseError "unknown computer".
 Computer computer_or_local(Database& database, std::string_view name);
 std::vector<Computer> list_computers(Database& database);
+// The computer a platform call names: null or empty for the local one, else the name with
+// any leading backslashes ("\\SRV1" as well as "SRV1"); nullopt when there is none.
+std::optional<Computer> computer_of_server_name(Database& database, const char* serverName);
 
 // Adds a computer (reachable); DatabaseError when the name is taken or invalid.
 Computer add_computer(Database& database, std::string_view name, bool local = false);

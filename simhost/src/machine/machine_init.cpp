@@ -3,6 +3,7 @@
 #include "machine/computers.h"
 #include "machine/database.h"
 #include "machine/message_files.h"
+#include "machine/system_programs.h"
 
 namespace simhost::machine {
 
@@ -17,6 +18,7 @@ bool initialise_machine(const std::filesystem::path& machineDirectory, std::stri
     if (std::filesystem::exists(database_file(machineDirectory))) return false;
     std::filesystem::create_directories(system_directory(machineDirectory));
     install_message_files(machineDirectory);
+    install_system_libraries(machineDirectory);
     auto database = Database::open(machineDirectory, true);
     return database.transaction([&] {
         ensure_machine_schema(database);

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "kernel/scheduler.h"
+#include "simhost/faults.h"
 #include "simhost/kernel.h"
 #include "simhost/user.h"
 #include "user/window_table.h"
@@ -16,6 +17,10 @@ using namespace simhost::user;
 // window of this thread.
 BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
 {
+    if (auto fault = simhost::faults::take("GetMessageA")) {
+        SetLastError(fault->error);
+        return -1;
+    }
     if (message == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;

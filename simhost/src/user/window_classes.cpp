@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "simhost/faults.h"
 #include "simhost/kernel.h"
 #include "common/unsupported_call.h"
 
@@ -62,6 +63,10 @@ std::optional<WindowClass> find_window_class(LPCSTR nameOrAtom)
 ATOM RegisterClassA(const WNDCLASSA* windowClass)
 {
     using namespace simhost::user;
+    if (auto fault = simhost::faults::take("RegisterClassA")) {
+        SetLastError(fault->error);
+        return 0;
+    }
     if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr ||
         windowClass->cbClsExtra < 0 || windowClass->cbWndExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "kernel/scheduler.h"
+#include "simhost/faults.h"
 #include "simhost/kernel.h"
 #include "simhost/user.h"
 #include "common/unsupported_call.h"
@@ -18,6 +19,10 @@ using namespace simhost::user;
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
+    if (auto fault = simhost::faults::take("CreateWindowExA")) {
+        SetLastError(fault->error);
+        return nullptr;
+    }
     if (className == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

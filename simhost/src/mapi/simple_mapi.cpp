@@ -1,0 +1,171 @@
+#include "mapi/simple_mapi.h"
+
+#include <exception>
+#include <string>
+
+#include "common/handle_registry.h"
+#include "common/unsupported_call.h"
+#include "mapi/mail_delivery.h"
+#include "simhost/faults.h"
+#include "simhost/mapi_memory.h"
+#include "simhost/simple_mapi.h"
+
+namespace simhost::mapi {
+namespace {
+
+struct SimpleSession {
+    std::string profile;  // empty for the default profile
+};
+
+HandleRegistry<SimpleSession>& sessions()
+{
+    static HandleRegistry<SimpleSession> registry(0x00D00000);
+    return registry;
+}
+
+ULONG not_built(const char* call)
+{
+    report_unsupported(call, "this Simple MAPI call");
+    return MAPI_E_NOT_SUPPORTED;
+}
+
+// MAPILogon: SUCCESS_SUCCESS and a session for the profile (null: the default one); a
+// logon that asks for UI, a new session or a password is served the same way, since no
+// dialog is ever shown. MAPI_E_FAILURE when no machine is set; MAPI_E_LOGIN_FAILURE by
+// fault injection.
+ULONG simple_logon(ULONG_PTR, LPSTR profileName, LPSTR, FLAGS, ULONG, LPLHANDLE session)
+{
+    if (session == nullptr) return MAPI_E_FAILURE;
+    if (auto fault = faults::take("MAPILogon")) return static_cast<ULONG>(fault->result.value_or(MAPI_E_LOGIN_FAILURE));
+    try {
+        machine::Database::open_machine();
+    } catch (const std::exception&) {
+        return MAPI_E_FAILURE;
+    }
+    *session = sessions().insert(SimpleSession{profileName != nullptr ? profileName : ""});
+    return SUCCESS_SUCCESS;
+}
+
+// MAPILogoff: SUCCESS_SUCCESS; MAPI_E_INVALID_SESSION for a session that is not open.
+ULONG simple_logoff(LHANDLE session, ULONG_PTR, FLAGS, ULONG)
+{
+    return sessions().erase(session) ? SUCCESS_SUCCESS : MAPI_E_INVALID_SESSION;
+}
+
+// Checks and resolves the message's recipients; SUCCESS_SUCCESS with their display names.
+ULONG resolve_recipients(machine::Database& database, const MapiMessage& message, std::vector<std::string>& names)
+{
+    if (message.nRecipCount == 0 || message.lpRecips == nullptr) return MAPI_E_INVALID_RECIPS;
+    for (ULONG i = 0; i < message.nRecipCount; ++i) {
+        const MapiRecipDesc& recipient = message.lpRecips[i];
+        if (recipient.ulRecipClass != MAPI_TO && recipient.ulRecipClass != MAPI_CC &&
+            recipient.ulRecipClass != MAPI_BCC)
+            return MAPI_E_BAD_RECIPTYPE;
+        if (recipient.lpszAddress != nullptr || recipient.ulEIDSize != 0) {
+            report_unsupported("MAPISendMail", "a recipient given by address or entry identifier");
+            return MAPI_E_NOT_SUPPORTED;
+        }
+        if (recipient.lpszName == nullptr) return MAPI_E_INVALID_RECIPS;
+        auto resolved = resolve_recipient_name(database, recipient.lpszName);
+        if (resolved.match == NameMatch::none) return MAPI_E_UNKNOWN_RECIPIENT;
+        if (resolved.match == NameMatch::ambiguous) return MAPI_E_AMBIGUOUS_RECIPIENT;
+        names.push_back(resolved.recipient.display_name);
+    }
+    return SUCCESS_SUCCESS;
+}
+
+// MAPISendMail: delivers the message to its recipients, each resolved by name without a
+// dialog, or delivers nothing. MAPI_E_INVALID_SESSION for a session that is not open,
+// MAPI_E_UNKNOWN_RECIPIENT or MAPI_E_AMBIGUOUS_RECIPIENT for a name that resolves to no
+// or several recipients, MAPI_E_INVALID_RECIPS without recipients, MAPI_E_BAD_RECIPTYPE,
+// MAPI_E_FAILURE when the machine cannot take the message. A dialog, attachments, an
+// implicit logon (session 0) and recipients given by address are not built
+// (MAPI_E_NOT_SUPPORTED, loudly).
+ULONG simple_send_mail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG)
+{
+    if ((flags & MAPI_DIALOG) != 0 || session == 0 || (message != nullptr && message->nFileCount != 0)) {
+        report_unsupported("MAPISendMail", "a dialog, an implicit logon or attachments");
+        return MAPI_E_NOT_SUPPORTED;
+    }
+    auto open = sessions().find(session);
+    if (!open) return MAPI_E_INVALID_SESSION;
+    if (message == nullptr) return MAPI_E_INVALID_MESSAGE;
+    if (auto fault = faults::take("MAPISendMail")) return static_cast<ULONG>(fault->result.value_or(MAPI_E_FAILURE));
+    try {
+        auto database = machine::Database::open_machine();
+        SubmittedMail mail;
+        if (ULONG result = resolve_recipients(database, *message, mail.recipients); result != SUCCESS_SUCCESS)
+            return result;
+        mail.sender = open->profile;
+        mail.subject = message->lpszSubject != nullptr ? message->lpszSubject : "";
+        mail.body = message->lpszNoteText != nullptr ? message->lpszNoteText : "";
+        mail.time = clock::now();
+        submit_mail(database, mail);
+    } catch (const std::exception&) {
+        return MAPI_E_FAILURE;
+    }
+    return SUCCESS_SUCCESS;
+}
+
+ULONG simple_send_documents(ULONG_PTR, LPSTR, LPSTR, LPSTR, ULONG)
+{
+    return not_built("MAPISendDocuments");
+}
+ULONG simple_find_next(LHANDLE, ULONG_PTR, LPSTR, LPSTR, FLAGS, ULONG, LPSTR)
+{
+    return not_built("MAPIFindNext");
+}
+ULONG simple_read_mail(LHANDLE, ULONG_PTR, LPSTR, FLAGS, ULONG, lpMapiMessage*)
+{
+    return not_built("MAPIReadMail");
+}
+ULONG simple_save_mail(LHANDLE, ULONG_PTR, lpMapiMessage, FLAGS, ULONG, LPSTR)
+{
+    return not_built("MAPISaveMail");
+}
+ULONG simple_delete_mail(LHANDLE, ULONG_PTR, LPSTR, FLAGS, ULONG)
+{
+    return not_built("MAPIDeleteMail");
+}
+ULONG simple_address(LHANDLE, ULONG_PTR, LPSTR, ULONG, LPSTR, ULONG, lpMapiRecipDesc, FLAGS, ULONG, LPULONG,
+                     lpMapiRecipDesc*)
+{
+    return not_built("MAPIAddress");
+}
+ULONG simple_details(LHANDLE, ULONG_PTR, lpMapiRecipDesc, FLAGS, ULONG)
+{
+    return not_built("MAPIDetails");
+}
+ULONG simple_resolve_name(LHANDLE, ULONG_PTR, LPSTR, FLAGS, ULONG, lpMapiRecipDesc*)
+{
+    return not_built("MAPIResolveName");
+}
+
+template <typename Function>
+FARPROC entry(Function function)
+{
+    return reinterpret_cast<FARPROC>(function);
+}
+
+}  // namespace
+
+std::span<const kernel::BuiltinExport> simple_mapi_exports()
+{
+    static const kernel::BuiltinExport exports[] = {
+        {"MAPILogon", entry<LPMAPILOGON>(&simple_logon)},
+        {"MAPILogoff", entry<LPMAPILOGOFF>(&simple_logoff)},
+        {"MAPISendMail", entry<LPMAPISENDMAIL>(&simple_send_mail)},
+        {"MAPISendDocuments", entry<LPMAPISENDDOCUMENTS>(&simple_send_documents)},
+        {"MAPIFindNext", entry<LPMAPIFINDNEXT>(&simple_find_next)},
+        {"MAPIReadMail", entry<LPMAPIREADMAIL>(&simple_read_mail)},
+        {"MAPISaveMail", entry<LPMAPISAVEMAIL>(&simple_save_mail)},
+        {"MAPIDeleteMail", entry<LPMAPIDELETEMAIL>(&simple_delete_mail)},
+        {"MAPIFreeBuffer", entry<LPMAPIFREEBUFFER>(&MAPIFreeBuffer)},
+        {"MAPIAddress", entry<LPMAPIADDRESS>(&simple_address)},
+        {"MAPIDetails", entry<LPMAPIDETAILS>(&simple_details)},
+        {"MAPIResolveName", entry<LPMAPIRESOLVENAME>(&simple_resolve_name)},
+    };
+    return exports;
+}
+
+}  // namespace simhost::mapi

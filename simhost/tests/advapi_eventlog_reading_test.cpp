@@ -1,0 +1,181 @@
+// Reading event logs: whole records in the platform's layout, newest first or oldest
+// first, the end of the log, a buffer too small for a record, and remote computers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine/computers.h"
+#include "simhost/clock.h"
+#include "simhost/eventlog.h"
+#include "simhost/eventlog_reading.h"
+#include "temp_machine.h"
+
+namespace {
+
+struct ReadRecord {
+    EVENTLOGRECORD fixed;
+    std::string source, computer;
+    std::vector<std::string> strings;
+    std::vector<BYTE> data;
+    DWORD trailingLength;
+};
+
+// Walks the records of one read by their Length, checking the layout as it goes.
+std::vector<ReadRecord> parse(const std::vector<BYTE>& buffer, DWORD bytesRead)
+{
+    std::vector<ReadRecord> records;
+    for (DWORD offset = 0; offset < bytesRead;) {
+        ReadRecord record;
+        std::memcpy(&record.fixed, buffer.data() + offset, sizeof(EVENTLOGRECORD));
+        const char* base = reinterpret_cast<const char*>(buffer.data() + offset);
+        record.source = base + sizeof(EVENTLOGRECORD);
+        record.computer = base + sizeof(EVENTLOGRECORD) + record.source.size() + 1;
+        const char* text = base + record.fixed.StringOffset;
+        for (WORD i = 0; i < record.fixed.NumStrings; ++i) {
+            record.strings.emplace_back(text);
+            text += record.strings.back().size() + 1;
+        }
+        const BYTE* data = buffer.data() + offset + record.fixed.DataOffset;
+        record.data.assign(data, data + record.fixed.DataLength);
+        std::memcpy(&record.trailingLength, base + record.fixed.Length - 4, 4);
+        EXPECT_EQ(record.fixed.Length % 4, 0u);
+        offset += record.fixed.Length;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+class EventLogReading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        simhost::clock::use_manual(simhost::clock::from_local(2024, 3, 11, 10, 0, 0));
+        auto database = simhost::machine::Database::open_machine();
+        simhost::machine::add_computer(database, "SRV1");
+    }
+    void TearDown() override { simhost::clock::use_real(); }
+
+    void write(const char* server, const char* source, DWORD id, std::vector<LPCSTR> strings, std::vector<BYTE> data = {})
+    {
+        HANDLE handle = RegisterEventSourceA(server, source);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_TRUE(ReportEventA(handle, EVENTLOG_ERROR_TYPE, 2, id, nullptr, static_cast<WORD>(strings.size()),
+                                 static_cast<DWORD>(data.size()), strings.data(), data.empty() ? nullptr : data.data()));
+        DeregisterEventSource(handle);
+        simhost::clock::advance(std::chrono::seconds(1));
+    }
+
+    simhost::testing::TempMachine machine_{"MAILHOST"};
+};
+
+TEST_F(EventLogReading, ABackwardsReadGivesWholeRecordsNewestFirstInThePlatformsLayout)
+{
+    write("\\\\SRV1", "Store", 0xC00003E8, {"first", ""}, {0xAB, 0xCD, 0xEF});
+    write("SRV1", "Directory", 1000, {});
+    write("SRV1", "Store", 7, {"third"});
+    write(nullptr, "LocalOnly", 1, {"local"});
+
+    HANDLE log = OpenEventLogA("\\\\srv1", "Application");
+    ASSERT_NE(log, nullptr);
+    std::vector<BYTE> buffer(65536);
+    DWORD read = 0, needed = 0;
+    ASSERT_TRUE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(), 65536, &read,
+                              &needed));
+    auto records = parse(buffer, read);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].fixed.RecordNumber, 3u);
+    EXPECT_EQ(records[2].fixed.RecordNumber, 1u);
+    const auto& first = records[2];
+    EXPECT_EQ(first.fixed.Reserved, ELF_LOG_SIGNATURE);
+    EXPECT_EQ(first.fixed.EventID, 0xC00003E8u);
+    EXPECT_EQ(first.fixed.EventType, EVENTLOG_ERROR_TYPE);
+    EXPECT_EQ(first.fixed.EventCategory, 2);
+    auto written = simhost::clock::from_local(2024, 3, 11, 10, 0, 0);
+    EXPECT_EQ(first.fixed.TimeWritten,
+              static_cast<DWORD>(std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count()));
+    EXPECT_EQ(records[1].fixed.TimeWritten, first.fixed.TimeWritten + 1);
+    EXPECT_EQ(first.source, "Store");
+    EXPECT_EQ(first.computer, "SRV1");
+    EXPECT_EQ(first.strings, (std::vector<std::string>{"first", ""}));
+    EXPECT_EQ(first.data, (std::vector<BYTE>{0xAB, 0xCD, 0xEF}));
+    EXPECT_EQ(first.trailingLength, first.fixed.Length);
+    EXPECT_EQ(records[1].fixed.NumStrings, 0);
+
+    EXPECT_FALSE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(), 65536, &read,
+                               &needed));
+    EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    EXPECT_TRUE(CloseEventLog(log));
+    EXPECT_FALSE(CloseEventLog(log));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(EventLogReading, ARecordThatDoesNotFitSaysHowBigItIsAndStaysNext)
+{
+    write("SRV1", "Store", 1, {"short"});
+    write("SRV1", "Store", 2, {std::string(300, 'x').c_str()});
+    HANDLE log = OpenEventLogA("SRV1", "Application");
+    std::vector<BYTE> buffer(400);
+    DWORD read = 0, needed = 0;
+    EXPECT_FALSE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(), 200, &read,
+                               &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_GT(needed, 300u);
+    EXPECT_EQ(read, 0u);
+    // With room for the big record only, a read gives it alone; the next gives the short one.
+    ASSERT_TRUE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(), needed, &read,
+                              &needed));
+    auto records = parse(buffer, read);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].fixed.RecordNumber, 2u);
+    ASSERT_TRUE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(), 400, &read,
+                              &needed));
+    EXPECT_EQ(parse(buffer, read).at(0).fixed.RecordNumber, 1u);
+    CloseEventLog(log);
+}
+
+TEST_F(EventLogReading, AForwardsReadStartsAtTheOldestAndMeetsNewRecords)
+{
+    write("SRV1", "Store", 1, {});
+    HANDLE log = OpenEventLogA("SRV1", "Application");
+    std::vector<BYTE> buffer(65536);
+    DWORD read = 0, needed = 0;
+    ASSERT_TRUE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 65536, &read,
+                              &needed));
+    EXPECT_EQ(parse(buffer, read).size(), 1u);
+    EXPECT_FALSE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 65536, &read,
+                               &needed));
+    EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    write("SRV1", "Store", 2, {});
+    ASSERT_TRUE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 65536, &read,
+                              &needed));
+    EXPECT_EQ(parse(buffer, read).at(0).fixed.RecordNumber, 2u);
+    EXPECT_FALSE(ReadEventLogA(log, EVENTLOG_BACKWARDS_READ, 0, buffer.data(), 65536, &read, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    CloseEventLog(log);
+}
+
+TEST_F(EventLogReading, UnknownAndUnreachableComputersAreUnavailable)
+{
+    write("SRV1", "Store", 1, {});
+    EXPECT_EQ(OpenEventLogA("NOSUCH", "Application"), nullptr);
+    EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+
+    HANDLE log = OpenEventLogA("SRV1", "Application");
+    ASSERT_NE(log, nullptr);
+    {
+        auto database = simhost::machine::Database::open_machine();
+        simhost::machine::set_computer_reachable(database, "SRV1", false);
+    }
+    std::vector<BYTE> buffer(1024);
+    DWORD read = 0, needed = 0;
+    EXPECT_FALSE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0, buffer.data(), 1024, &read,
+                               &needed));
+    EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+    CloseEventLog(log);
+    EXPECT_EQ(OpenEventLogA("\\\\SRV1", "Application"), nullptr);
+    EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Simple MAPI behind MAPI32.DLL: a logon, mail delivered to recipients resolved by name,
+// and the platform's codes for names that resolve to nobody or to several recipients.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "mapi/mail_delivery.h"
+#include "simhost/faults.h"
+#include "simhost/library.h"
+#include "simhost/simple_mapi.h"
+#include "temp_machine.h"
+#include "tool_runner.h"
+
+namespace {
+
+class SimpleMapi : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto database = simhost::machine::Database::open_machine();
+        for (auto [name, alias] : {std::pair{"Alice Archer", "AliceA"}, {"Alan Ames", "AlanA"}, {"Operators", "Ops"}})
+            simhost::mapi::add_mail_recipient(database, {name, alias});
+        library_ = LoadLibraryA("MAPI32.DLL");
+        ASSERT_NE(library_, nullptr);
+        logon_ = reinterpret_cast<LPMAPILOGON>(GetProcAddress(library_, "MAPILogon"));
+        send_ = reinterpret_cast<LPMAPISENDMAIL>(GetProcAddress(library_, "MAPISendMail"));
+        logoff_ = reinterpret_cast<LPMAPILOGOFF>(GetProcAddress(library_, "MAPILogoff"));
+        ASSERT_TRUE(logon_ && send_ && logoff_);
+    }
+    void TearDown() override
+    {
+        FreeLibrary(library_);
+        simhost::faults::clear();
+    }
+
+    ULONG send(LHANDLE session, std::vector<std::string> names)
+    {
+        std::vector<MapiRecipDesc> recipients;
+        for (auto& name : names) recipients.push_back({0, MAPI_TO, name.data(), nullptr, 0, nullptr});
+        char subject[] = "Alert";
+        char body[] = "Line one\nline two";
+        MapiMessage message{};
+        message.lpszSubject = subject;
+        message.lpszNoteText = body;
+        message.nRecipCount = static_cast<ULONG>(recipients.size());
+        message.lpRecips = recipients.data();
+        return send_(session, 0, &message, 0, 0);
+    }
+    std::vector<simhost::mapi::SubmittedMail> mail()
+    {
+        auto database = simhost::machine::Database::open_machine();
+        return simhost::mapi::list_submitted_mail(database);
+    }
+
+    simhost::testing::TempMachine machine_;
+    HMODULE library_ = nullptr;
+    LPMAPILOGON logon_ = nullptr;
+    LPMAPISENDMAIL send_ = nullptr;
+    LPMAPILOGOFF logoff_ = nullptr;
+};
+
+TEST_F(SimpleMapi, OneMailReachesEveryRecipientResolvedByName)
+{
+    LHANDLE session = 0;
+    ASSERT_EQ(logon_(0, nullptr, nullptr, 0, 0, &session), SUCCESS_SUCCESS);
+    EXPECT_NE(session, 0u);
+    EXPECT_EQ(send(session, {"alice archer", "Ops", "Alan"}), SUCCESS_SUCCESS);
+    auto sent = mail();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].recipients, (std::vector<std::string>{"Alice Archer", "Operators", "Alan Ames"}));
+    EXPECT_EQ(sent[0].subject, "Alert");
+    EXPECT_EQ(sent[0].body, "Line one\nline two");
+
+    auto listed = simhost::testing::run_tool(machine_.directory(), {"mail", "list", "--json"});
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    auto json = nlohmann::json::parse(listed.out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["recipients"][1], "Operators");
+    EXPECT_EQ(logoff_(session, 0, 0, 0), SUCCESS_SUCCESS);
+    EXPECT_EQ(send(session, {"Ops"}), MAPI_E_INVALID_SESSION);
+}
+
+TEST_F(SimpleMapi, NamesThatResolveToNobodyOrToSeveralFailTheWholeMail)
+{
+    LHANDLE session = 0;
+    ASSERT_EQ(logon_(0, nullptr, nullptr, 0, 0, &session), SUCCESS_SUCCESS);
+    EXPECT_EQ(send(session, {"Ops", "Nobody"}), MAPI_E_UNKNOWN_RECIPIENT);
+    EXPECT_EQ(send(session, {"Ops", "Al"}), MAPI_E_AMBIGUOUS_RECIPIENT);
+    EXPECT_EQ(send(session, {"Ops", "A_ice%"}), MAPI_E_UNKNOWN_RECIPIENT);  // no wild cards
+    EXPECT_EQ(send(session, {}), MAPI_E_INVALID_RECIPS);
+    EXPECT_TRUE(mail().empty());
+    logoff_(session, 0, 0, 0);
+}
+
+TEST_F(SimpleMapi, AFailedLogonGivesNoSession)
+{
+    simhost::faults::inject("MAPILogon");
+    LHANDLE session = 0;
+    EXPECT_EQ(logon_(0, nullptr, nullptr, 0, 0, &session), MAPI_E_LOGIN_FAILURE);
+    EXPECT_EQ(session, 0u);
+    EXPECT_EQ(send(12345, {"Ops"}), MAPI_E_INVALID_SESSION);
+}
+
+TEST_F(SimpleMapi, CallsThatAreNotBuiltSaySo)
+{
+    auto resolve = reinterpret_cast<LPMAPIRESOLVENAME>(GetProcAddress(library_, "MAPIResolveName"));
+    testing::internal::CaptureStderr();
+    char name[] = "Ops";
+    lpMapiRecipDesc recipient = nullptr;
+    EXPECT_EQ(resolve(0, 0, name, 0, 0, &recipient), MAPI_E_NOT_SUPPORTED);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("MAPIResolveName"), std::string::npos);
+}
+
+}  // namespace
