@@ -169,8 +169,8 @@ TEST_F(MapiSession, CallsNotBuiltYetSayWhichOnStandardError)
     ASSERT_EQ(MAPILogonEx(0, const_cast<LPSTR>("P"), nullptr, MAPI_EXTENDED, &session), S_OK);
     LPMAPITABLE table = nullptr;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(session->GetMsgStoresTable(0, &table), MAPI_E_NO_SUPPORT);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("IMAPISession::GetMsgStoresTable"), std::string::npos);
+    EXPECT_EQ(session->GetStatusTable(0, &table), MAPI_E_NO_SUPPORT);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("IMAPISession::GetStatusTable"), std::string::npos);
 
     BYTE garbage[] = {0, 0, 0, 0, 1, 2, 3};
     ULONG type = 0;

@@ -155,8 +155,8 @@ TEST_F(ToolOrganisation, MistakesNameTheFileAndThePlace)
         {R"({"organisation": "Org", "site": "Site", "servers": ["SRV1"], "agent": {"service": "T", "server": "SRV1",
             "common_name": "Tab\there", "object_guid": "3F8E2C71-9A4D-4B6E-8C15-7D2A90E4B6F3"}})",
          "agent.common_name: must not hold control characters"},
-        {R"({"organisation": "Org", "site": "Site", "servers": ["SRV1"], "containers": [{"name": "Recipients"}]})",
-         "containers: containers, recipients and mailboxes are not built yet"},
+        {R"({"organisation": "Org", "site": "Site", "servers": ["SRV1"], "containers": [{"name": "Re/cipients"}]})",
+         "containers[0].name: must not hold \"/\""},
     };
     for (const Case& c : cases) {
         auto path = file("org.json", c.text);

@@ -9,7 +9,9 @@
 #include "machine/computers.h"
 #include "simhost/registry.h"
 #include "machine/directory.h"
+#include "machine/mail_store.h"
 #include "machine/organisation.h"
+#include "simhost/clock.h"
 #include "organisation_file.h"
 #include "tool_command.h"
 
@@ -40,6 +42,7 @@ void load(const std::filesystem::path& file)
     OrganisationFile organisation = read_organisation_file(file);
     auto database = machine::Database::open_machine();
     std::ostringstream summary;
+    auto now = clock::now();  // the machine's clock, against which "age_days" counts
     database.transaction([&] {
         machine::Site site =
             machine::replace_organisation(database, organisation.organisation, organisation.site, organisation.servers);
@@ -53,8 +56,12 @@ void load(const std::filesystem::path& file)
             machine::add_agent(database, {agent->service, site.id, agent->server, agent->common_name,
                                           agent->object_guid, object.id});
             write_agent_parameters(database, *agent, siteDn);
+            auto store = machine::add_mail_store(database, object.id, agent->server);
+            write_mailbox(database, store.id, {}, {}, now);
             summary << ", agent " << agent->service << " (" << dn << ")";
         }
+        write_containers(database, site.id, organisation.containers, now);
+        summary << ", " << organisation.containers.size() << " top-level container(s)";
     });
     std::cout << summary.str() << '\n';
 }
@@ -70,7 +77,7 @@ void run_org(Arguments& arguments, const std::filesystem::path&)
 
 const RegisterCommandGroup registration{{
     "org",
-    "  org load FILE.json                  add or replace the mail organisation (agent part)\n",
+    "  org load FILE.json                  add or replace the mail organisation\n",
     run_org,
 }};
 

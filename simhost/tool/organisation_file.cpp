@@ -81,11 +81,14 @@ OrganisationFile read_organisation_file(const std::filesystem::path& file)
 
     if (auto agent = root.find("agent"); agent != root.end()) organisation.agent = read_agent(reader, *agent, organisation.servers);
 
-    if (auto containers = root.find("containers"); containers != root.end()) {
-        if (!containers->is_array()) reader.fail("containers", "must be an array");
-        if (!containers->empty())
-            reader.fail("containers", "containers, recipients and mailboxes are not built yet: only an empty list is taken");
-    }
+    std::vector<std::string> takenDns;
+    if (organisation.agent)
+        takenDns.push_back(machine::recipients_dn_prefix(organisation.organisation, organisation.site) +
+                           organisation.agent->common_name);
+    if (auto containers = root.find("containers"); containers != root.end())
+        organisation.containers = read_containers(
+            reader, *containers, "/o=" + organisation.organisation + "/ou=" + organisation.site, organisation.servers,
+            takenDns);
     return organisation;
 }
 

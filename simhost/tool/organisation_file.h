@@ -1,11 +1,13 @@
 // The organisation file of `simhost org load`, read and checked: the organisation, its
-// site and servers, and the agent.
+// site and servers, the agent, and the recipient containers with their mailboxes.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "organisation_containers.h"
 
 namespace simhost::tool {
 
@@ -21,6 +23,7 @@ struct OrganisationFile {
     std::string site;
     std::vector<std::string> servers;
     std::optional<AgentPart> agent;
+    std::vector<ContainerPart> containers;
 };
 
 // ToolError naming the file and the JSON path for anything malformed.

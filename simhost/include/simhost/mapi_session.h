@@ -5,23 +5,20 @@
 
 #include "simhost/mapi_admin.h"
 #include "simhost/mapi_prop.h"
+#include "simhost/mapi_shared_flags.h"
 #include "simhost/mapi_table.h"
 
 inline constexpr IID IID_IMAPISession = mapi_iid(0x00020300);
 
 inline constexpr SCODE MAPI_E_LOGON_FAILED = simhost::mapi_detail::make_error(0x111);
 inline constexpr SCODE MAPI_E_UNCONFIGURED = simhost::mapi_detail::make_error(0x11C);
-inline constexpr SCODE MAPI_E_OBJECT_DELETED = simhost::mapi_detail::make_error(0x10A);
 
 // MAPILogonEx flags.
-inline constexpr ULONG MAPI_LOGON_UI = 0x00000001;
-inline constexpr ULONG MAPI_NEW_SESSION = 0x00000002;
 inline constexpr ULONG MAPI_ALLOW_OTHERS = 0x00000008;
 inline constexpr ULONG MAPI_EXPLICIT_PROFILE = 0x00000010;
 inline constexpr ULONG MAPI_EXTENDED = 0x00000020;
 inline constexpr ULONG MAPI_USE_DEFAULT = 0x00000040;
 inline constexpr ULONG MAPI_NO_MAIL = 0x00008000;
-inline constexpr ULONG MAPI_PASSWORD_UI = 0x00020000;
 
 class IMsgStore;
 using LPMDB = IMsgStore*;
@@ -41,12 +38,21 @@ class IMAPISession : public IUnknown {
 public:
     // GetLastError: S_OK with no extended error information.
     virtual HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, LPMAPIERROR* lppMAPIError) = 0;
-    // Not built yet.
+    // GetMsgStoresTable: S_OK and a table of the session's stores: one row, for the mailbox
+    // the session logged on to when it has a store, with PR_ENTRYID, PR_DISPLAY_NAME,
+    // PR_DEFAULT_STORE (TRUE), PR_RESOURCE_FLAGS and PR_OBJECT_TYPE; no row otherwise.
     virtual HRESULT GetMsgStoresTable(ULONG ulFlags, LPMAPITABLE* lppTable) = 0;
-    // Not built yet.
+    // OpenMsgStore: S_OK and the store (see simhost/mapi_store.h) that a store entry ID
+    // names: the stores table's, or one from IExchangeManageStore::CreateStoreEntryID (whose
+    // contract gives the failures). The interface may be null, IID_IMsgStore or
+    // IID_IMAPIProp, else MAPI_E_INTERFACE_NOT_SUPPORTED; MAPI_E_INVALID_ENTRYID for other
+    // bytes. The flags (MDB_*, MAPI_BEST_ACCESS, ...) are accepted and recorded for tests
+    // (simhost/mapi_calls.h); every store opened through simhost is writable.
     virtual HRESULT OpenMsgStore(ULONG_PTR ulUIParam, ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInterface,
                                  ULONG ulFlags, LPMDB* lppMDB) = 0;
-    // Not built yet.
+    // OpenAddressBook: S_OK and the address book of the machine's directory (see
+    // simhost/mapi_addressbook.h); the interface may be null or IID_IAddrBook. AB_NO_DIALOG
+    // is accepted: no dialog is ever shown.
     virtual HRESULT OpenAddressBook(ULONG_PTR ulUIParam, LPCIID lpInterface, ULONG ulFlags, LPADRBOOK* lppAdrBook) = 0;
     // Not built yet.
     virtual HRESULT OpenProfileSection(LPMAPIUID lpUID, LPCIID lpInterface, ULONG ulFlags, LPPROFSECT* lppProfSect) = 0;
@@ -76,7 +82,8 @@ public:
     // QueryIdentity: S_OK and the entry ID, in a new MAPI buffer, of the directory object
     // of the mailbox the session logged on to.
     virtual HRESULT QueryIdentity(ULONG* lpcbEntryID, LPENTRYID* lppEntryID) = 0;
-    // Not built yet.
+    // Logoff: S_OK; recorded for tests. Objects opened through the session stay usable
+    // until released.
     virtual HRESULT Logoff(ULONG_PTR ulUIParam, ULONG ulFlags, ULONG ulReserved) = 0;
     // Not built yet.
     virtual HRESULT SetDefaultStore(ULONG ulFlags, ULONG cbEntryID, LPENTRYID lpEntryID) = 0;

@@ -1,16 +1,10 @@
-// Session methods whose objects (stores, the address book, forms) are not built yet: they
-// say so on standard error and give MAPI_E_NO_SUPPORT.
+// Session methods that are not built yet: they say so on standard error and give
+// MAPI_E_NO_SUPPORT.
 #include "mapi/machine_call.h"
 #include "mapi/session.h"
 
 namespace simhost::mapi {
 
-HRESULT Session::GetMsgStoresTable(ULONG, LPMAPITABLE*) { return not_built("IMAPISession::GetMsgStoresTable"); }
-HRESULT Session::OpenMsgStore(ULONG_PTR, ULONG, LPENTRYID, LPCIID, ULONG, LPMDB*)
-{
-    return not_built("IMAPISession::OpenMsgStore");
-}
-HRESULT Session::OpenAddressBook(ULONG_PTR, LPCIID, ULONG, LPADRBOOK*) { return not_built("IMAPISession::OpenAddressBook"); }
 HRESULT Session::OpenProfileSection(LPMAPIUID, LPCIID, ULONG, LPPROFSECT*)
 {
     return not_built("IMAPISession::OpenProfileSection");
@@ -28,7 +22,6 @@ HRESULT Session::QueryDefaultMessageOpt(LPSTR, ULONG, ULONG*, LPSPropValue*)
     return not_built("IMAPISession::QueryDefaultMessageOpt");
 }
 HRESULT Session::EnumAdrTypes(ULONG, ULONG*, LPSTR**) { return not_built("IMAPISession::EnumAdrTypes"); }
-HRESULT Session::Logoff(ULONG_PTR, ULONG, ULONG) { return not_built("IMAPISession::Logoff"); }
 HRESULT Session::SetDefaultStore(ULONG, ULONG, LPENTRYID) { return not_built("IMAPISession::SetDefaultStore"); }
 HRESULT Session::AdminServices(ULONG, LPSERVICEADMIN*) { return not_built("IMAPISession::AdminServices"); }
 HRESULT Session::ShowForm(ULONG_PTR, LPMDB, LPMAPIFOLDER, LPCIID, ULONG, LPMESSAGE, ULONG, ULONG, ULONG, ULONG, LPSTR)
