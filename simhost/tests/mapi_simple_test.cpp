@@ -2,9 +2,11 @@
 // and the platform's codes for names that resolve to nobody or to several recipients.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
-#include "mapi/mail_delivery.h"
+#include "machine/mail_delivery.h"
 #include "simhost/faults.h"
 #include "simhost/library.h"
 #include "simhost/simple_mapi.h"
@@ -17,9 +19,14 @@ class SimpleMapi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto database = simhost::machine::Database::open_machine();
-        for (auto [name, alias] : {std::pair{"Alice Archer", "AliceA"}, {"Alan Ames", "AlanA"}, {"Operators", "Ops"}})
-            simhost::mapi::add_mail_recipient(database, {name, alias});
+        auto file = machine_.directory() / "org.json";
+        std::ofstream(file) << R"({"organisation": "Org", "site": "Site", "servers": ["SRV1"], "containers": [
+            {"name": "Recipients", "recipients": [
+                {"display_name": "Alice Archer", "alias": "AliceA", "type": "mailuser"},
+                {"display_name": "Alan Ames", "alias": "AlanA", "type": "mailuser"},
+                {"display_name": "Operators", "alias": "Ops", "type": "distlist"}]}]})";
+        auto loaded = simhost::testing::run_tool(machine_.directory(), {"org", "load", file.string()});
+        ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
         library_ = LoadLibraryA("MAPI32.DLL");
         ASSERT_NE(library_, nullptr);
         logon_ = reinterpret_cast<LPMAPILOGON>(GetProcAddress(library_, "MAPILogon"));
@@ -46,10 +53,10 @@ protected:
         message.lpRecips = recipients.data();
         return send_(session, 0, &message, 0, 0);
     }
-    std::vector<simhost::mapi::SubmittedMail> mail()
+    std::vector<simhost::machine::Submission> mail()
     {
         auto database = simhost::machine::Database::open_machine();
-        return simhost::mapi::list_submitted_mail(database);
+        return simhost::machine::list_submissions(database);
     }
 
     simhost::testing::TempMachine machine_;
@@ -67,7 +74,12 @@ TEST_F(SimpleMapi, OneMailReachesEveryRecipientResolvedByName)
     EXPECT_EQ(send(session, {"alice archer", "Ops", "Alan"}), SUCCESS_SUCCESS);
     auto sent = mail();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].recipients, (std::vector<std::string>{"Alice Archer", "Operators", "Alan Ames"}));
+    std::vector<std::string> names;
+    for (const auto& recipient : sent[0].recipients) names.push_back(recipient.display_name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alice Archer", "Operators", "Alan Ames"}));
+    // A distribution list is not a mailbox: only the two mail users receive the mail.
+    EXPECT_TRUE(sent[0].recipients[0].delivered);
+    EXPECT_FALSE(sent[0].recipients[1].delivered);
     EXPECT_EQ(sent[0].subject, "Alert");
     EXPECT_EQ(sent[0].body, "Line one\nline two");
 
@@ -75,7 +87,13 @@ TEST_F(SimpleMapi, OneMailReachesEveryRecipientResolvedByName)
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
     auto json = nlohmann::json::parse(listed.out);
     ASSERT_EQ(json.size(), 1u);
-    EXPECT_EQ(json[0]["recipients"][1], "Operators");
+    EXPECT_EQ(json[0]["recipients"][1]["name"], "Operators");
+    auto inbox = simhost::testing::run_tool(machine_.directory(), {"mailbox", "show", "Alan Ames", "--json"});
+    ASSERT_EQ(inbox.exit_code, 0) << inbox.err;
+    auto items = nlohmann::json::parse(inbox.out)["folders"][0]["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["subject"], "Alert");
+    EXPECT_EQ(items[0]["body"], "Line one\nline two");
     EXPECT_EQ(logoff_(session, 0, 0, 0), SUCCESS_SUCCESS);
     EXPECT_EQ(send(session, {"Ops"}), MAPI_E_INVALID_SESSION);
 }

@@ -1,52 +1,80 @@
-// simhost mail list: every message submitted on the machine.
+// simhost mail list: every message submitted on the machine, in order.
 #include <iostream>
 
 #include "machine/iso_time.h"
-#include "mapi/mail_delivery.h"
+#include "machine/mail_delivery.h"
+#include "machine/mail_store.h"
 #include "output.h"
 #include "tool_command.h"
 
 namespace simhost::tool {
 namespace {
 
-std::string joined(const std::vector<std::string>& names)
+std::string_view type_name(uint32_t type)
 {
-    std::string text;
-    for (const auto& name : names) text += (text.empty() ? "" : "; ") + name;
-    return text;
+    switch (type) {
+    case 1: return "to";
+    case 2: return "cc";
+    case 3: return "bcc";
+    default: return "originator";
+    }
+}
+
+nlohmann::json submission_json(const machine::Submission& submission)
+{
+    auto recipients = nlohmann::json::array();
+    for (const auto& recipient : submission.recipients)
+        recipients.push_back({{"type", type_name(recipient.type)},
+                              {"name", recipient.display_name},
+                              {"address", recipient.address},
+                              {"delivered", recipient.delivered}});
+    return {{"sender", submission.sender_name},
+            {"sender_address", submission.sender_address},
+            {"recipients", recipients},
+            {"subject", submission.subject},
+            {"body", submission.body},
+            {"attachments", submission.attachments},
+            {"time", machine::format_utc_iso(submission.time)}};
+}
+
+void print_submission(const machine::Submission& submission)
+{
+    std::cout << machine::format_utc_iso(submission.time) << "  from " << submission.sender_name << '\n';
+    for (const auto& recipient : submission.recipients)
+        std::cout << "  " << type_name(recipient.type) << ": " << recipient.display_name
+                  << (recipient.delivered ? "" : " (not delivered)") << '\n';
+    std::cout << "  subject: " << submission.subject << '\n';
+    for (const auto& attachment : submission.attachments) std::cout << "  attachment: " << attachment << '\n';
+    std::string body = submission.body;
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        std::size_t end = body.find('\n', start);
+        std::cout << "  | " << body.substr(start, end == std::string::npos ? std::string::npos : end - start) << '\n';
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
 }
 
 void run_mail(Arguments& arguments, const std::filesystem::path&)
 {
     bool json = arguments.flag("--json");
     auto action = arguments.positional("mail action (list)");
-    arguments.finish();
     if (action != "list") throw UsageError("unknown mail action " + action + " (list)");
+    arguments.finish();
     auto database = machine::Database::open_machine();
-    auto mails = mapi::list_submitted_mail(database);
+    auto submissions = machine::list_submissions(database);
     if (json) {
         auto array = nlohmann::json::array();
-        for (const auto& mail : mails) {
-            array.push_back({{"sender", mail.sender},
-                             {"recipients", mail.recipients},
-                             {"subject", mail.subject},
-                             {"body", mail.body},
-                             {"attachments", nlohmann::json::array()},
-                             {"time", machine::format_utc_iso(mail.time)}});
-        }
+        for (const auto& submission : submissions) array.push_back(submission_json(submission));
         print_json(array);
         return;
     }
-    Table table({"TIME", "SENDER", "RECIPIENTS", "SUBJECT"});
-    for (const auto& mail : mails)
-        table.add({machine::format_local_iso(mail.time), mail.sender.empty() ? "-" : mail.sender,
-                   joined(mail.recipients), mail.subject});
-    table.print(std::cout);
+    for (const auto& submission : submissions) print_submission(submission);
 }
 
 const RegisterCommandGroup registration{{
     "mail",
-    "  mail list [--json]                  every message submitted on the machine, in order\n",
+    "  mail list [--json]                  every message submitted on the machine\n",
     run_mail,
 }};
 

@@ -14,6 +14,7 @@
 #include "service_entry.h"
 #include "service_host_state.h"
 #include "simhost/faults.h"
+#include "simhost/window_records.h"
 #include "test_agent.h"
 
 namespace {
@@ -126,7 +127,14 @@ TEST(ConsoleMode, StartupGetsTheWinMainArgumentsAndTheShownWindow)
         EXPECT_EQ(startup.hInstance, GetModuleHandleA(nullptr));
         EXPECT_EQ(startup.hPrevInstance, nullptr);
         EXPECT_EQ(startup.commandLine, "NOTSERV Sample extra");
-        EXPECT_TRUE(IsWindow(startup.hwndAgent));
+        auto window = simhost::user::window_record(startup.hwndAgent);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->class_name, "Sorvane Agent");
+        EXPECT_EQ(window->title, "Sorvane Agent");
+        EXPECT_EQ(window->style, WS_POPUP | WS_VISIBLE | WS_MINIMIZE | WS_SYSMENU);
+        // A console run shows the window with WinMain's show command.
+        EXPECT_EQ(window->show_commands, std::vector<int>{SW_SHOWDEFAULT});
+        EXPECT_EQ(window->update_calls, 1u);
         // Restoring the icon is refused.
         EXPECT_EQ(AgentWndProc(startup.hwndAgent, WM_QUERYOPEN, 0, 0), 0);
         std::raise(SIGINT);

@@ -10,6 +10,7 @@
 #include "service_host_state.h"
 #include "service_run.h"
 #include "simhost/clock.h"
+#include "simhost/window_records.h"
 #include "test_agent.h"
 
 namespace {
@@ -26,6 +27,11 @@ TEST(ServiceStatus, EveryControlGetsItsReports)
     RunInOwnProcess([] {
         ServiceRun run;
         ASSERT_TRUE(run.running());
+        // A service's window stays as created, minimized; it is never shown.
+        auto window = simhost::user::window_record(test_agent::startup_arguments().hwndAgent);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->show_commands.empty());
+        EXPECT_EQ(window->update_calls, 0u);
         auto send = [&](DWORD dwControl) { EXPECT_EQ(run.manager().send_control(dwControl), ERROR_SUCCESS); };
 
         send(SERVICE_CONTROL_PAUSE);

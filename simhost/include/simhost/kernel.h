@@ -93,6 +93,10 @@ void GetLocalTime(LPSYSTEMTIME time);
 void GetSystemTime(LPSYSTEMTIME time);
 // GetSystemTimeAsFileTime: the simhost clock as 100 ns intervals since 1601-01-01 UTC.
 void GetSystemTimeAsFileTime(LPFILETIME time);
+// SystemTimeToFileTime: TRUE and the UTC time as 100 ns intervals since 1601-01-01; the
+// day of the week is not read. FALSE with ERROR_INVALID_PARAMETER for a field out of
+// range (years 1601 to 30827, a day the month does not have, and so on).
+BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);
 
 // OutputDebugStringA: appends the text to the machine's debug log (debug.log in the
 // machine directory), to the in-process record that tests read, and to standard

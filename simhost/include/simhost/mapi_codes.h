@@ -18,6 +18,7 @@ inline constexpr SCODE MAPI_E_INTERFACE_NOT_SUPPORTED = E_NOINTERFACE;
 inline constexpr SCODE MAPI_E_NO_ACCESS = E_ACCESSDENIED;
 
 inline constexpr SCODE MAPI_E_NO_SUPPORT = simhost::mapi_detail::make_error(0x102);
+inline constexpr SCODE MAPI_E_OBJECT_DELETED = simhost::mapi_detail::make_error(0x10A);
 inline constexpr SCODE MAPI_E_NOT_FOUND = simhost::mapi_detail::make_error(0x10F);
 inline constexpr SCODE MAPI_E_TOO_COMPLEX = simhost::mapi_detail::make_error(0x117);
 inline constexpr SCODE MAPI_E_CORRUPT_DATA = simhost::mapi_detail::make_error(0x11B);

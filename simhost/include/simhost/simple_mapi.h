@@ -3,6 +3,7 @@
 #pragma once
 
 #include "simhost/mapi_codes.h"
+#include "simhost/mapi_shared_flags.h"
 #include "simhost/wintypes.h"
 
 using LHANDLE = ULONG_PTR;
@@ -46,16 +47,7 @@ struct MapiMessage {
 };
 using lpMapiMessage = MapiMessage*;
 
-inline constexpr ULONG MAPI_ORIG = 0;
-inline constexpr ULONG MAPI_TO = 1;
-inline constexpr ULONG MAPI_CC = 2;
-inline constexpr ULONG MAPI_BCC = 3;
-
-inline constexpr FLAGS MAPI_LOGON_UI = 0x00000001;
-inline constexpr FLAGS MAPI_NEW_SESSION = 0x00000002;
-inline constexpr FLAGS MAPI_DIALOG = 0x00000008;
 inline constexpr FLAGS MAPI_FORCE_DOWNLOAD = 0x00001000;
-inline constexpr FLAGS MAPI_PASSWORD_UI = 0x00020000;
 
 // Simple MAPI results (SUCCESS_SUCCESS is 0).
 inline constexpr ULONG MAPI_USER_ABORT = 1;

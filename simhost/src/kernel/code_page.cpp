@@ -1,4 +1,4 @@
-// UTF-16 to code page 1252. The code page equals Latin-1 except for 0x80 to 0x9F, where
+// UTF-16 to code page 1252 and back. The code page equals Latin-1 except for 0x80 to 0x9F, where
 // it holds typographic marks; five of those bytes are unassigned and stand for the C1
 // controls of the same number.
 #include "simhost/code_page.h"
@@ -119,4 +119,29 @@ char16_t simhost::kernel::utf16_of_code_page_byte(unsigned char byte)
 std::optional<unsigned char> simhost::kernel::code_page_byte_of(char16_t unit)
 {
     return to_code_page(unit);
+}
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar)
+{
+    if (CodePage != CP_ACP && CodePage != 1252) {
+        simhost::report_unsupported("MultiByteToWideChar", "a code page other than the ANSI one");
+        return 0;
+    }
+    if ((dwFlags & ~MB_PRECOMPOSED) != 0) {
+        simhost::report_unsupported("MultiByteToWideChar", "flags other than MB_PRECOMPOSED");
+        return 0;
+    }
+    if (lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+        (cchWideChar > 0 && lpWideCharStr == nullptr))
+        return fail(ERROR_INVALID_PARAMETER);
+    std::size_t length = cbMultiByte == -1 ? std::char_traits<char>::length(lpMultiByteStr) + 1
+                                           : static_cast<std::size_t>(cbMultiByte);
+    if (length > static_cast<std::size_t>(INT32_MAX)) return fail(ERROR_INVALID_PARAMETER);
+    if (cchWideChar == 0) return static_cast<int>(length);
+    if (length > static_cast<std::size_t>(cchWideChar)) return fail(ERROR_INSUFFICIENT_BUFFER);
+    for (std::size_t index = 0; index < length; ++index) {
+        lpWideCharStr[index] = simhost::kernel::utf16_of_code_page_byte(static_cast<unsigned char>(lpMultiByteStr[index]));
+    }
+    return static_cast<int>(length);
 }

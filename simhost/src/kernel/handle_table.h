@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "simhost/wintypes.h"
 
@@ -17,6 +18,10 @@ public:
     // Called once a wait has been satisfied by this object (an auto-reset event resets).
     virtual void acquired() {}
     virtual bool waitable() const { return false; }
+    // An object whose state lives partly outside the process (a mutex shared by the
+    // machine's processes) waits by itself, without lock() held, and gives the wait's
+    // result; nullopt leaves the wait to signalled() and acquired().
+    virtual std::optional<DWORD> wait_by_itself(DWORD milliseconds) { return std::nullopt; }
 };
 
 HANDLE insert_handle(std::shared_ptr<KernelObject> object);

@@ -15,6 +15,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
+    if (auto result = object->wait_by_itself(milliseconds)) return *result;
     std::unique_lock held(simhost::kernel::lock());
     if (!simhost::kernel::wait_until(held, simhost::kernel::deadline_after(milliseconds),
                                      [&] { return object->signalled(); })) {

@@ -169,6 +169,18 @@ void Statement::bind(int index, std::span<const std::byte> bytes)
         fail("cannot bind parameter " + std::to_string(index));
 }
 
+void Statement::bind(int index, const Value& value)
+{
+    std::visit(
+        [&](const auto& held) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>)
+                bind(index, nullptr);
+            else
+                bind(index, held);
+        },
+        value);
+}
+
 void Statement::reset()
 {
     sqlite3_reset(statement_);

@@ -83,6 +83,8 @@ public:
     void bind(int index, const char* text) { bind(index, std::string_view(text)); }
     void bind(int index, const std::string& text) { bind(index, std::string_view(text)); }
     void bind(int index, const Blob& bytes) { bind(index, std::span<const std::byte>(bytes)); }
+    // A column value as read from a row, whatever it holds.
+    void bind(int index, const Value& value);
     template <typename T>
     void bind(int index, const std::optional<T>& value)
     {

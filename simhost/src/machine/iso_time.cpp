@@ -29,21 +29,16 @@ int days_in_month(int year, int month)
     return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
 }
 
-}  // namespace
+constexpr int64_t kFileTimeEpochOffset = 116444736000000000;  // 1601-01-01 to 1970-01-01 in 100 ns
 
-int64_t to_unix_micros(clock::TimePoint time)
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
-}
+struct IsoFields {
+    int year, month, day, hour, minute, second;
+    clock::Duration fraction;
+};
 
-clock::TimePoint from_unix_micros(int64_t micros)
+// YYYY-MM-DDTHH:MM:SS[.fffffffff], each field in its range.
+std::optional<IsoFields> parse_fields(std::string_view text)
 {
-    return clock::TimePoint(std::chrono::duration_cast<clock::Duration>(std::chrono::microseconds(micros)));
-}
-
-std::optional<clock::TimePoint> parse_local_iso(std::string_view text)
-{
-    // YYYY-MM-DDTHH:MM:SS[.fff]
     if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') ||
         text[13] != ':' || text[16] != ':')
         return std::nullopt;
@@ -68,7 +63,54 @@ std::optional<clock::TimePoint> parse_local_iso(std::string_view text)
         }
         fraction = std::chrono::nanoseconds(nanos);
     }
-    return clock::from_local(*year, *month, *day, *hour, *minute, *second) + fraction;
+    return IsoFields{*year, *month, *day, *hour, *minute, *second, fraction};
+}
+
+}  // namespace
+
+int64_t to_unix_micros(clock::TimePoint time)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+}
+
+clock::TimePoint from_unix_micros(int64_t micros)
+{
+    return clock::TimePoint(std::chrono::duration_cast<clock::Duration>(std::chrono::microseconds(micros)));
+}
+
+int64_t to_file_time(clock::TimePoint time)
+{
+    return std::chrono::floor<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(time.time_since_epoch()).count() +
+           kFileTimeEpochOffset;
+}
+
+clock::TimePoint from_file_time(int64_t fileTime)
+{
+    return clock::TimePoint(std::chrono::duration_cast<clock::Duration>(
+        std::chrono::duration<int64_t, std::ratio<1, 10000000>>(fileTime - kFileTimeEpochOffset)));
+}
+
+std::optional<clock::TimePoint> parse_utc_iso(std::string_view text)
+{
+    if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
+    auto fields = parse_fields(text);
+    if (!fields) return std::nullopt;
+    std::tm utc{};
+    utc.tm_year = fields->year - 1900;
+    utc.tm_mon = fields->month - 1;
+    utc.tm_mday = fields->day;
+    utc.tm_hour = fields->hour;
+    utc.tm_min = fields->minute;
+    utc.tm_sec = fields->second;
+    return clock::TimePoint(std::chrono::seconds(timegm(&utc))) + fields->fraction;
+}
+
+std::optional<clock::TimePoint> parse_local_iso(std::string_view text)
+{
+    auto fields = parse_fields(text);
+    if (!fields) return std::nullopt;
+    return clock::from_local(fields->year, fields->month, fields->day, fields->hour, fields->minute, fields->second) +
+           fields->fraction;
 }
 
 std::string format_utc_iso(clock::TimePoint time, bool milliseconds)

@@ -5,7 +5,9 @@
 
 #include "common/handle_registry.h"
 #include "common/unsupported_call.h"
-#include "mapi/mail_delivery.h"
+#include "common/utf16.h"
+#include "machine/mail_delivery.h"
+#include "machine/recipient_directory.h"
 #include "simhost/faults.h"
 #include "simhost/mapi_memory.h"
 #include "simhost/simple_mapi.h"
@@ -52,8 +54,9 @@ ULONG simple_logoff(LHANDLE session, ULONG_PTR, FLAGS, ULONG)
     return sessions().erase(session) ? SUCCESS_SUCCESS : MAPI_E_INVALID_SESSION;
 }
 
-// Checks and resolves the message's recipients; SUCCESS_SUCCESS with their display names.
-ULONG resolve_recipients(machine::Database& database, const MapiMessage& message, std::vector<std::string>& names)
+// Checks and resolves the message's recipients; SUCCESS_SUCCESS with each one's entry.
+ULONG resolve_recipients(machine::Database& database, const MapiMessage& message,
+                         std::vector<machine::OutgoingRecipient>& recipients)
 {
     if (message.nRecipCount == 0 || message.lpRecips == nullptr) return MAPI_E_INVALID_RECIPS;
     for (ULONG i = 0; i < message.nRecipCount; ++i) {
@@ -66,10 +69,10 @@ ULONG resolve_recipients(machine::Database& database, const MapiMessage& message
             return MAPI_E_NOT_SUPPORTED;
         }
         if (recipient.lpszName == nullptr) return MAPI_E_INVALID_RECIPS;
-        auto resolved = resolve_recipient_name(database, recipient.lpszName);
-        if (resolved.match == NameMatch::none) return MAPI_E_UNKNOWN_RECIPIENT;
-        if (resolved.match == NameMatch::ambiguous) return MAPI_E_AMBIGUOUS_RECIPIENT;
-        names.push_back(resolved.recipient.display_name);
+        auto resolved = machine::resolve_recipient_name(database, utf8_from_ansi(recipient.lpszName));
+        if (resolved.match == machine::NameMatch::none) return MAPI_E_UNKNOWN_RECIPIENT;
+        if (resolved.match == machine::NameMatch::ambiguous) return MAPI_E_AMBIGUOUS_RECIPIENT;
+        recipients.push_back({recipient.ulRecipClass, resolved.recipient.display_name, resolved.recipient.dn});
     }
     return SUCCESS_SUCCESS;
 }
@@ -93,14 +96,13 @@ ULONG simple_send_mail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS 
     if (auto fault = faults::take("MAPISendMail")) return static_cast<ULONG>(fault->result.value_or(MAPI_E_FAILURE));
     try {
         auto database = machine::Database::open_machine();
-        SubmittedMail mail;
+        machine::OutgoingMail mail;
         if (ULONG result = resolve_recipients(database, *message, mail.recipients); result != SUCCESS_SUCCESS)
             return result;
-        mail.sender = open->profile;
-        mail.subject = message->lpszSubject != nullptr ? message->lpszSubject : "";
-        mail.body = message->lpszNoteText != nullptr ? message->lpszNoteText : "";
-        mail.time = clock::now();
-        submit_mail(database, mail);
+        mail.sender_name = open->profile;
+        mail.subject = message->lpszSubject != nullptr ? utf8_from_ansi(message->lpszSubject) : "";
+        mail.body = message->lpszNoteText != nullptr ? utf8_from_ansi(message->lpszNoteText) : "";
+        machine::submit_mail(database, mail, clock::now());
     } catch (const std::exception&) {
         return MAPI_E_FAILURE;
     }

@@ -1,0 +1,33 @@
+// A record of the MAPI calls made on the machine's stores, folders, messages and address
+// book in this process, for tests that must show how often and with which flags a
+// client called (one OpenMsgStore per open, the flags it passed, no call at all).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "simhost/wintypes.h"
+
+namespace simhost::mapi {
+
+struct RecordedCall {
+    std::string call;     // "IMAPISession::OpenMsgStore", "IMsgStore::OpenEntry", ...
+    ULONG flags = 0;      // the call's flags argument
+    std::string subject;  // what it acted on: a mailbox DN, a folder's name, a property tag
+};
+
+// Every built call of IMAPISession's store and address-book methods, IMsgStore,
+// IMAPIFolder, IMessage, IAddrBook, IABContainer and IExchangeManageStore records its
+// name ("IMsgStore::OpenEntry"); the release that destroys a store, folder, message,
+// address book or container records "Interface::Release".
+
+// Starts recording with an empty record (calls are not recorded until then).
+void start_recording_calls();
+// Stops recording and forgets what was recorded.
+void stop_recording_calls();
+// The calls recorded so far, in order.
+std::vector<RecordedCall> recorded_calls();
+// The recorded calls of that name.
+std::vector<RecordedCall> recorded_calls(const std::string& call);
+
+}  // namespace simhost::mapi

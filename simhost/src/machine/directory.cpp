@@ -1,0 +1,134 @@
+#include "machine/directory.h"
+
+#include "machine/organisation.h"
+
+namespace simhost::machine {
+namespace {
+
+constexpr std::string_view kDirectorySchema = R"sql(
+CREATE TABLE IF NOT EXISTS directory_objects (
+    id           INTEGER PRIMARY KEY,
+    site_id      INTEGER NOT NULL REFERENCES org_sites(id) ON DELETE CASCADE,
+    parent_id    INTEGER REFERENCES directory_objects(id) ON DELETE CASCADE,
+    dn           TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    display_name TEXT NOT NULL,
+    object_class TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS directory_properties (
+    object_id   INTEGER NOT NULL REFERENCES directory_objects(id) ON DELETE CASCADE,
+    property_id INTEGER NOT NULL,
+    tag         INTEGER NOT NULL,
+    value,
+    PRIMARY KEY (object_id, property_id)
+);
+CREATE TABLE IF NOT EXISTS directory_named_properties (
+    property_id  INTEGER PRIMARY KEY CHECK (property_id BETWEEN 32768 AND 65534),
+    property_set BLOB NOT NULL,
+    numeric      INTEGER NOT NULL,
+    number       INTEGER NOT NULL,
+    name         TEXT NOT NULL,
+    UNIQUE (property_set, numeric, number, name)
+);
+)sql";
+
+constexpr std::string_view kObjectColumns =
+    "SELECT id, site_id, parent_id, dn, display_name, object_class FROM directory_objects ";
+
+DirectoryObject object_from(const Row& row)
+{
+    return {row.integer(0), row.integer(1), row.optional_integer(2), row.text(3), row.text(4), row.text(5)};
+}
+
+}  // namespace
+
+void ensure_directory_schema(Database& database)
+{
+    ensure_organisation_schema(database);
+    database.ensure_schema("directory", kDirectorySchema);
+}
+
+DirectoryObject add_directory_object(Database& database, int64_t siteId, std::optional<int64_t> parentId,
+                                     std::string_view dn, std::string_view displayName, std::string_view objectClass)
+{
+    ensure_directory_schema(database);
+    if (find_directory_object(database, dn)) throw DatabaseError("the directory holds " + std::string(dn) + " already");
+    database.run("INSERT INTO directory_objects (site_id, parent_id, dn, display_name, object_class) VALUES (?, ?, ?, ?, ?)",
+                 siteId, parentId, dn, displayName, objectClass);
+    return {database.last_insert_id(), siteId, parentId, std::string(dn), std::string(displayName),
+            std::string(objectClass)};
+}
+
+std::optional<DirectoryObject> find_directory_object(Database& database, std::string_view dn)
+{
+    ensure_directory_schema(database);
+    auto row = database.query_one(std::string(kObjectColumns) + "WHERE dn = ?", dn);
+    if (!row) return std::nullopt;
+    return object_from(*row);
+}
+
+std::optional<DirectoryObject> directory_object(Database& database, int64_t id)
+{
+    ensure_directory_schema(database);
+    auto row = database.query_one(std::string(kObjectColumns) + "WHERE id = ?", id);
+    if (!row) return std::nullopt;
+    return object_from(*row);
+}
+
+std::vector<StoredProperty> object_properties(Database& database, int64_t objectId)
+{
+    ensure_directory_schema(database);
+    std::vector<StoredProperty> properties;
+    for (const Row& row :
+         database.query("SELECT tag, value FROM directory_properties WHERE object_id = ? ORDER BY rowid", objectId))
+        properties.push_back({static_cast<uint32_t>(row.integer(0)), row.at(1)});
+    return properties;
+}
+
+std::optional<StoredProperty> object_property(Database& database, int64_t objectId, uint16_t propertyId)
+{
+    ensure_directory_schema(database);
+    auto row = database.query_one("SELECT tag, value FROM directory_properties WHERE object_id = ? AND property_id = ?",
+                                  objectId, propertyId);
+    if (!row) return std::nullopt;
+    return StoredProperty{static_cast<uint32_t>(row->integer(0)), row->at(1)};
+}
+
+void set_object_property(Database& database, int64_t objectId, const StoredProperty& property)
+{
+    ensure_directory_schema(database);
+    auto statement = database.prepare(
+        "INSERT INTO directory_properties (object_id, property_id, tag, value) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (object_id, property_id) DO UPDATE SET tag = excluded.tag, value = excluded.value");
+    statement.bind(1, objectId);
+    statement.bind(2, property.tag >> 16);
+    statement.bind(3, property.tag);
+    statement.bind(4, property.value);
+    statement.run();
+}
+
+std::optional<uint16_t> named_property_id(Database& database, const PropertyName& name)
+{
+    ensure_directory_schema(database);
+    auto row = database.query_one(
+        "SELECT property_id FROM directory_named_properties WHERE property_set = ? AND numeric = ? AND number = ? AND name = ?",
+        name.property_set, name.numeric, name.numeric ? name.id : 0, name.numeric ? std::string() : name.name);
+    if (!row) return std::nullopt;
+    return static_cast<uint16_t>(row->integer(0));
+}
+
+uint16_t make_named_property_id(Database& database, const PropertyName& name)
+{
+    return database.transaction([&] {
+        if (auto known = named_property_id(database, name)) return *known;
+        auto next = database.query_one("SELECT COALESCE(MAX(property_id) + 1, 32768) FROM directory_named_properties");
+        int64_t id = next->integer(0);
+        if (id > 0xFFFE) throw DatabaseError("the directory has no named property identifier left");
+        database.run("INSERT INTO directory_named_properties (property_id, property_set, numeric, number, name) "
+                     "VALUES (?, ?, ?, ?, ?)",
+                     id, name.property_set, name.numeric, name.numeric ? name.id : 0,
+                     name.numeric ? std::string() : name.name);
+        return static_cast<uint16_t>(id);
+    });
+}
+
+}  // namespace simhost::machine

@@ -1,0 +1,205 @@
+#include "machine/mail_messages.h"
+
+#include <limits>
+
+#include "machine/mail_store.h"
+
+namespace simhost::machine {
+namespace {
+
+constexpr int64_t kNoDeliveryTime = std::numeric_limits<int64_t>::max();
+
+constexpr std::string_view kHeaderColumns =
+    "SELECT id, folder_id, number, delivery_time, size, flags FROM mail_messages ";
+
+MessageHeader header_from(const Row& row)
+{
+    return {row.integer(0), row.integer(1), row.integer(2), row.optional_integer(3), row.optional_integer(4),
+            static_cast<uint32_t>(row.integer(5))};
+}
+
+int64_t next_number(Database& database)
+{
+    return database.query_one("SELECT COALESCE(MAX(number), 0) + 1 FROM mail_messages")->integer(0);
+}
+
+void write_properties(Database& database, int64_t messageId, const MessageContent& content)
+{
+    auto property = database.prepare("INSERT OR REPLACE INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)");
+    for (const StoredProperty& value : content.properties) {
+        property.bind_all(messageId, value.tag, value.value);
+        property.run();
+    }
+    auto recipient =
+        database.prepare("INSERT OR REPLACE INTO mail_recipients (message_id, position, tag, value) VALUES (?, ?, ?, ?)");
+    for (std::size_t position = 0; position < content.recipients.size(); ++position) {
+        for (const StoredProperty& value : content.recipients[position]) {
+            recipient.bind_all(messageId, position, value.tag, value.value);
+            recipient.run();
+        }
+    }
+}
+
+std::optional<int64_t> message_in_folder(Database& database, int64_t folderId, int64_t number)
+{
+    auto row = database.query_one("SELECT id FROM mail_messages WHERE number = ? AND folder_id = ?", number, folderId);
+    if (!row) return std::nullopt;
+    return row->integer(0);
+}
+
+}  // namespace
+
+MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content)
+{
+    ensure_mail_schema(database);
+    return database.transaction([&] {
+        int64_t number = next_number(database);
+        database.run("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, flags) "
+                     "VALUES (?, ?, ?, ?, ?, ?)",
+                     folderId, number, content.delivery_time.value_or(kNoDeliveryTime), content.delivery_time,
+                     content.size, content.flags);
+        int64_t id = database.last_insert_id();
+        write_properties(database, id, content);
+        return MessageHeader{id, folderId, number, content.delivery_time, content.size, content.flags};
+    });
+}
+
+void replace_message_content(Database& database, int64_t messageId, const MessageContent& content)
+{
+    ensure_mail_schema(database);
+    database.transaction([&] {
+        database.run("UPDATE mail_messages SET sort_time = ?, delivery_time = ?, size = ?, flags = ? WHERE id = ?",
+                     content.delivery_time.value_or(kNoDeliveryTime), content.delivery_time, content.size,
+                     content.flags, messageId);
+        database.run("DELETE FROM mail_message_properties WHERE message_id = ?", messageId);
+        database.run("DELETE FROM mail_recipients WHERE message_id = ?", messageId);
+        write_properties(database, messageId, content);
+    });
+}
+
+void set_message_flags(Database& database, int64_t messageId, uint32_t flags)
+{
+    ensure_mail_schema(database);
+    database.run("UPDATE mail_messages SET flags = ? WHERE id = ?", flags, messageId);
+}
+
+std::optional<MessageHeader> find_message(Database& database, int64_t messageId)
+{
+    ensure_mail_schema(database);
+    auto row = database.query_one(std::string(kHeaderColumns) + "WHERE id = ?", messageId);
+    if (!row) return std::nullopt;
+    return header_from(*row);
+}
+
+std::optional<MessageHeader> find_message_by_number(Database& database, int64_t number)
+{
+    ensure_mail_schema(database);
+    auto row = database.query_one(std::string(kHeaderColumns) + "WHERE number = ?", number);
+    if (!row) return std::nullopt;
+    return header_from(*row);
+}
+
+std::optional<MessageContent> load_message_content(Database& database, int64_t messageId)
+{
+    auto header = find_message(database, messageId);
+    if (!header) return std::nullopt;
+    MessageContent content;
+    content.delivery_time = header->delivery_time;
+    content.size = header->size;
+    content.flags = header->flags;
+    for (const Row& row : database.query("SELECT tag, value FROM mail_message_properties WHERE message_id = ? ORDER BY tag",
+                                         messageId))
+        content.properties.push_back({static_cast<uint32_t>(row.integer(0)), row.at(1)});
+    for (const Row& row : database.query(
+             "SELECT position, tag, value FROM mail_recipients WHERE message_id = ? ORDER BY position, tag", messageId)) {
+        auto position = static_cast<std::size_t>(row.integer(0));
+        if (content.recipients.size() <= position) content.recipients.resize(position + 1);
+        content.recipients[position].push_back({static_cast<uint32_t>(row.integer(1)), row.at(2)});
+    }
+    return content;
+}
+
+std::optional<StoredProperty> message_property(Database& database, int64_t messageId, uint16_t propertyId)
+{
+    ensure_mail_schema(database);
+    auto row = database.query_one(
+        "SELECT tag, value FROM mail_message_properties WHERE message_id = ? AND tag >= ? AND tag <= ? LIMIT 1",
+        messageId, int64_t{propertyId} << 16, (int64_t{propertyId} << 16) | 0xFFFF);
+    if (!row) return std::nullopt;
+    return StoredProperty{static_cast<uint32_t>(row->integer(0)), row->at(1)};
+}
+
+std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
+                                           int64_t limit)
+{
+    ensure_mail_schema(database);
+    std::string sql(kHeaderColumns);
+    sql += order == MessageOrder::delivery_time ? "INDEXED BY mail_messages_by_delivery WHERE folder_id = ? "
+                                                  "ORDER BY sort_time, number LIMIT ? OFFSET ?"
+                                                : "INDEXED BY mail_messages_by_arrival WHERE folder_id = ? "
+                                                  "ORDER BY number LIMIT ? OFFSET ?";
+    std::vector<MessageHeader> headers;
+    for (const Row& row : database.query(sql, folderId, limit, offset)) headers.push_back(header_from(row));
+    return headers;
+}
+
+int64_t count_messages(Database& database, int64_t folderId)
+{
+    ensure_mail_schema(database);
+    return database.query_one("SELECT COUNT(*) FROM mail_messages WHERE folder_id = ?", folderId)->integer(0);
+}
+
+std::size_t move_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers, int64_t toFolder)
+{
+    ensure_mail_schema(database);
+    return database.transaction([&] {
+        std::size_t moved = 0;
+        for (int64_t number : numbers) {
+            auto id = message_in_folder(database, fromFolder, number);
+            if (!id) continue;
+            database.run("UPDATE mail_messages SET folder_id = ?, number = ? WHERE id = ?", toFolder,
+                         next_number(database), *id);
+            ++moved;
+        }
+        return moved;
+    });
+}
+
+std::size_t copy_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers, int64_t toFolder)
+{
+    ensure_mail_schema(database);
+    return database.transaction([&] {
+        std::size_t copied = 0;
+        for (int64_t number : numbers) {
+            auto id = message_in_folder(database, fromFolder, number);
+            if (!id) continue;
+            database.run("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, flags) "
+                         "SELECT ?, ?, sort_time, delivery_time, size, flags FROM mail_messages WHERE id = ?",
+                         toFolder, next_number(database), *id);
+            int64_t copy = database.last_insert_id();
+            database.run("INSERT INTO mail_message_properties (message_id, tag, value) "
+                         "SELECT ?, tag, value FROM mail_message_properties WHERE message_id = ?",
+                         copy, *id);
+            database.run("INSERT INTO mail_recipients (message_id, position, tag, value) "
+                         "SELECT ?, position, tag, value FROM mail_recipients WHERE message_id = ?",
+                         copy, *id);
+            ++copied;
+        }
+        return copied;
+    });
+}
+
+std::size_t delete_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers)
+{
+    ensure_mail_schema(database);
+    return database.transaction([&] {
+        std::size_t deleted = 0;
+        for (int64_t number : numbers) {
+            database.run("DELETE FROM mail_messages WHERE number = ? AND folder_id = ?", number, fromFolder);
+            deleted += static_cast<std::size_t>(database.changes());
+        }
+        return deleted;
+    });
+}
+
+}  // namespace simhost::machine

@@ -1,0 +1,67 @@
+// Messages of the mailbox folders in the machine database: their properties and
+// recipients, the order a folder lists them in, and the moves, copies and deletions that
+// act on many of them in one transaction.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "machine/database.h"
+#include "machine/profile_store.h"
+
+namespace simhost::machine {
+
+// A message's header: what a contents table shows without reading its properties.
+struct MessageHeader {
+    int64_t id = 0;
+    int64_t folder_id = 0;
+    int64_t number = 0;                   // names it in its entry ID; new whenever it arrives in a folder
+    std::optional<int64_t> delivery_time;  // a file time (100 ns units since 1601, UTC)
+    std::optional<int64_t> size;
+    uint32_t flags = 0;
+};
+
+using RecipientProperties = std::vector<StoredProperty>;
+
+struct MessageContent {
+    std::optional<int64_t> delivery_time;
+    std::optional<int64_t> size;
+    uint32_t flags = 0;
+    std::vector<StoredProperty> properties;  // every other property, one per tag
+    std::vector<RecipientProperties> recipients;
+};
+
+// A new message after those already in the folder.
+MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content);
+// Writes the content in place of the message's own; its place in the folder stays.
+void replace_message_content(Database& database, int64_t messageId, const MessageContent& content);
+void set_message_flags(Database& database, int64_t messageId, uint32_t flags);
+
+std::optional<MessageHeader> find_message(Database& database, int64_t messageId);
+std::optional<MessageHeader> find_message_by_number(Database& database, int64_t number);
+// The message's header, properties and recipients.
+std::optional<MessageContent> load_message_content(Database& database, int64_t messageId);
+// The message's property of that identifier (a message keeps one per identifier).
+std::optional<StoredProperty> message_property(Database& database, int64_t messageId, uint16_t propertyId);
+
+enum class MessageOrder {
+    arrival,        // the order the messages arrived in the folder
+    delivery_time,  // delivery time ascending, then arrival; messages without one last
+};
+// `limit` messages of the folder from position `offset` of the order, read through the
+// folder's index, so the cost follows offset + limit and not the size of the folder.
+std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
+                                           int64_t limit);
+int64_t count_messages(Database& database, int64_t folderId);
+
+// Each acts, in one transaction, on the messages of `fromFolder` named by `numbers` and
+// skips the numbers that name none of them; they give how many messages were acted on.
+// A moved message or a copy arrives in `toFolder` after the messages there, with a new
+// number, keeping its delivery time, size, flags, properties and recipients.
+std::size_t move_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers, int64_t toFolder);
+std::size_t copy_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers, int64_t toFolder);
+std::size_t delete_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers);
+
+}  // namespace simhost::machine

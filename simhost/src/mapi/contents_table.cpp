@@ -1,0 +1,199 @@
+// The contents table of a folder, read from the store as QueryRows asks: each batch is one
+// indexed query from the cursor's position, so the rows a client reads cost what they
+// cost whatever else the folder holds.
+#include <algorithm>
+
+#include "common/unsupported_call.h"
+#include "machine/mail_messages.h"
+#include "machine/mail_store.h"
+#include "mapi/machine_call.h"
+#include "mapi/object_base.h"
+#include "mapi/prop_object.h"
+#include "mapi/recorded_calls.h"
+#include "mapi/store_entry_id.h"
+#include "mapi/store_objects.h"
+#include "mapi/thread_database.h"
+#include "simhost/mapi_util.h"
+
+namespace simhost::mapi {
+namespace {
+
+constexpr ULONG kDefaultColumns[] = {PR_ENTRYID, PR_SUBJECT, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE,
+                                     PR_MESSAGE_FLAGS};
+
+bool matches(ULONG asked, ULONG tag)
+{
+    return PROP_ID(asked) == PROP_ID(tag) && (PROP_TYPE(asked) == PT_UNSPECIFIED || PROP_TYPE(asked) == PROP_TYPE(tag));
+}
+
+SPropValue missing(ULONG asked)
+{
+    SPropValue value{PROP_TAG(PT_ERROR, PROP_ID(asked)), 0, {}};
+    value.Value.err = MAPI_E_NOT_FOUND;
+    return value;
+}
+
+class ContentsTable final : public ObjectBase<IMAPITable> {
+public:
+    ContentsTable(int64_t storeId, int64_t folderId)
+        : storeId_(storeId), folderId_(folderId), columns_(std::begin(kDefaultColumns), std::end(kDefaultColumns))
+    {
+    }
+
+    // See simhost/mapi_table.h and simhost/mapi_store.h for the contracts.
+    HRESULT SetColumns(LPSPropTagArray lpPropTagArray, ULONG ulFlags) override
+    {
+        record_call("IMAPITable::SetColumns", ulFlags);
+        if (lpPropTagArray == nullptr) return MAPI_E_INVALID_PARAMETER;
+        if (auto failure = injected_failure("IMAPITable::SetColumns")) return *failure;
+        columns_.assign(lpPropTagArray->aulPropTag, lpPropTagArray->aulPropTag + lpPropTagArray->cValues);
+        return S_OK;
+    }
+
+    HRESULT Restrict(LPSRestriction, ULONG) override { return not_built("IMAPITable::Restrict of a contents table"); }
+
+    HRESULT SortTable(LPSSortOrderSet lpSortCriteria, ULONG ulFlags) override
+    {
+        record_call("IMAPITable::SortTable", ulFlags);
+        if (lpSortCriteria == nullptr) return MAPI_E_INVALID_PARAMETER;
+        if (auto failure = injected_failure("IMAPITable::SortTable")) return *failure;
+        if (lpSortCriteria->cCategories != 0) {
+            report_unsupported("IMAPITable::SortTable", "categories in a contents table");
+            return MAPI_E_TOO_COMPLEX;
+        }
+        if (lpSortCriteria->cSorts == 0) {
+            order_ = machine::MessageOrder::arrival;
+        } else if (lpSortCriteria->cSorts == 1 && matches(lpSortCriteria->aSort[0].ulPropTag, PR_MESSAGE_DELIVERY_TIME) &&
+                   lpSortCriteria->aSort[0].ulOrder == TABLE_SORT_ASCEND) {
+            order_ = machine::MessageOrder::delivery_time;
+        } else {
+            report_unsupported("IMAPITable::SortTable",
+                               "a contents table sort other than by PR_MESSAGE_DELIVERY_TIME ascending");
+            return MAPI_E_TOO_COMPLEX;
+        }
+        cursor_ = 0;
+        return S_OK;
+    }
+
+    HRESULT QueryRows(LONG lRowCount, ULONG ulFlags, LPSRowSet* lppRows) override
+    {
+        record_call("IMAPITable::QueryRows", ulFlags, std::to_string(lRowCount));
+        if (lppRows == nullptr) return MAPI_E_INVALID_PARAMETER;
+        *lppRows = nullptr;
+        if (lRowCount < 0) return not_built("IMAPITable::QueryRows reading backwards");
+        if (auto failure = injected_failure("IMAPITable::QueryRows")) return *failure;
+        return machine_call("IMAPITable::QueryRows", [&]() -> HRESULT {
+            auto& database = thread_database();
+            auto headers = machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
+            LPVOID block = nullptr;
+            if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
+                FAILED(sc))
+                return sc;
+            auto* rows = static_cast<LPSRowSet>(block);
+            rows->cRows = 0;
+            for (const auto& header : headers) {
+                PropertyArena arena;
+                std::vector<SPropValue> cells = cells_of(database, header, arena);
+                LPSPropValue props = nullptr;
+                if (SCODE sc = ScDupPropset(static_cast<int>(cells.size()), cells.data(), MAPIAllocateBuffer, &props);
+                    FAILED(sc)) {
+                    FreeProws(rows);
+                    return sc;
+                }
+                rows->aRow[rows->cRows++] = SRow{0, static_cast<ULONG>(cells.size()), props};
+            }
+            if ((ulFlags & TBL_NOADVANCE) == 0) cursor_ += static_cast<int64_t>(headers.size());
+            *lppRows = rows;
+            return S_OK;
+        });
+    }
+
+    HRESULT GetRowCount(ULONG ulFlags, ULONG* lpulCount) override
+    {
+        record_call("IMAPITable::GetRowCount", ulFlags);
+        if (lpulCount == nullptr) return MAPI_E_INVALID_PARAMETER;
+        if (auto failure = injected_failure("IMAPITable::GetRowCount")) return *failure;
+        return machine_call("IMAPITable::GetRowCount", [&]() -> HRESULT {
+            *lpulCount = static_cast<ULONG>(machine::count_messages(thread_database(), folderId_));
+            return S_OK;
+        });
+    }
+
+    HRESULT SeekRow(BOOKMARK bkOrigin, LONG lRowCount, LONG* lplRowsSought) override
+    {
+        record_call("IMAPITable::SeekRow", static_cast<ULONG>(bkOrigin), std::to_string(lRowCount));
+        if (auto failure = injected_failure("IMAPITable::SeekRow")) return *failure;
+        if (bkOrigin != BOOKMARK_BEGINNING && bkOrigin != BOOKMARK_CURRENT && bkOrigin != BOOKMARK_END)
+            return MAPI_E_INVALID_BOOKMARK;
+        return machine_call("IMAPITable::SeekRow", [&]() -> HRESULT {
+            int64_t count = machine::count_messages(thread_database(), folderId_);
+            int64_t origin = bkOrigin == BOOKMARK_BEGINNING ? 0 : bkOrigin == BOOKMARK_CURRENT ? cursor_ : count;
+            origin = std::min(origin, count);
+            int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);
+            cursor_ = target;
+            if (lplRowsSought != nullptr) *lplRowsSought = static_cast<LONG>(target - origin);
+            return S_OK;
+        });
+    }
+
+protected:
+    ~ContentsTable() override { record_call("IMAPITable::Release"); }
+
+private:
+    std::span<const IID> interface_ids() const override
+    {
+        static constexpr IID ids[] = {IID_IMAPITable};
+        return ids;
+    }
+
+    std::vector<SPropValue> cells_of(machine::Database& database, const machine::MessageHeader& header,
+                                     PropertyArena& arena) const
+    {
+        std::vector<SPropValue> cells;
+        cells.reserve(columns_.size());
+        for (ULONG column : columns_) {
+            if (matches(column, PR_ENTRYID)) {
+                cells.push_back(binary_value(
+                    PR_ENTRYID, encode_object_entry_id({MAPI_MESSAGE, storeId_, header.number}, EntryIdForm::short_term),
+                    arena));
+            } else if (matches(column, PR_PARENT_ENTRYID)) {
+                cells.push_back(binary_value(PR_PARENT_ENTRYID,
+                                             encode_object_entry_id({MAPI_FOLDER, storeId_, folderId_}), arena));
+            } else if (matches(column, PR_MESSAGE_DELIVERY_TIME)) {
+                cells.push_back(header.delivery_time ? time_value(PR_MESSAGE_DELIVERY_TIME, *header.delivery_time)
+                                                     : missing(column));
+            } else if (matches(column, PR_MESSAGE_SIZE)) {
+                cells.push_back(header.size ? long_value(PR_MESSAGE_SIZE, static_cast<ULONG>(*header.size)) : missing(column));
+            } else if (matches(column, PR_MESSAGE_FLAGS)) {
+                cells.push_back(long_value(PR_MESSAGE_FLAGS, header.flags));
+            } else if (matches(column, PR_OBJECT_TYPE)) {
+                cells.push_back(long_value(PR_OBJECT_TYPE, MAPI_MESSAGE));
+            } else {
+                cells.push_back(stored_cell(database, header.id, column, arena));
+            }
+        }
+        return cells;
+    }
+
+    static SPropValue stored_cell(machine::Database& database, int64_t messageId, ULONG column, PropertyArena& arena)
+    {
+        auto stored = machine::message_property(database, messageId, static_cast<uint16_t>(PROP_ID(column)));
+        if (!stored || !matches(column, stored->tag)) return missing(column);
+        return from_column(stored->tag, stored->value, arena);
+    }
+
+    const int64_t storeId_;
+    const int64_t folderId_;
+    std::vector<ULONG> columns_;
+    machine::MessageOrder order_ = machine::MessageOrder::arrival;
+    int64_t cursor_ = 0;
+};
+
+}  // namespace
+
+IMAPITable* new_contents_table(int64_t storeId, int64_t folderId)
+{
+    return make_object<ContentsTable>(storeId, folderId);
+}
+
+}  // namespace simhost::mapi

@@ -1,0 +1,62 @@
+// The process-wide record behind simhost/mapi_calls.h.
+#include <mutex>
+
+#include "mapi/recorded_calls.h"
+#include "simhost/mapi_calls.h"
+
+namespace simhost::mapi {
+namespace {
+
+struct Record {
+    std::mutex mutex;
+    bool recording = false;
+    std::vector<RecordedCall> calls;
+};
+
+Record& record()
+{
+    static Record instance;
+    return instance;
+}
+
+}  // namespace
+
+void record_call(std::string_view call, ULONG flags, std::string_view subject)
+{
+    Record& calls = record();
+    std::lock_guard lock(calls.mutex);
+    if (calls.recording) calls.calls.push_back({std::string(call), flags, std::string(subject)});
+}
+
+void start_recording_calls()
+{
+    Record& calls = record();
+    std::lock_guard lock(calls.mutex);
+    calls.recording = true;
+    calls.calls.clear();
+}
+
+void stop_recording_calls()
+{
+    Record& calls = record();
+    std::lock_guard lock(calls.mutex);
+    calls.recording = false;
+    calls.calls.clear();
+}
+
+std::vector<RecordedCall> recorded_calls()
+{
+    Record& calls = record();
+    std::lock_guard lock(calls.mutex);
+    return calls.calls;
+}
+
+std::vector<RecordedCall> recorded_calls(const std::string& call)
+{
+    std::vector<RecordedCall> matching;
+    for (auto& recorded : recorded_calls())
+        if (recorded.call == call) matching.push_back(std::move(recorded));
+    return matching;
+}
+
+}  // namespace simhost::mapi

@@ -1,0 +1,26 @@
+// The JSON form of a configuration section's values, as `simhost kestdata` reads and
+// prints it: an array in value order, where a string is PT_STRING8, an integer PT_LONG,
+// true/false PT_BOOLEAN, and {"type": "PT_...", "value": ...} any type of the section
+// format (hexadecimal text for PT_BINARY, GUID text for PT_CLSID, the 64-bit file time for
+// PT_SYSTIME, an array of element values for a PT_MV_ type).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "json_input.h"
+
+namespace simhost::tool {
+
+// The section blob of the values; ToolError naming the file and value at fault.
+std::vector<uint8_t> encode_section(const nlohmann::json& values, std::u16string_view section, const JsonReader& reader);
+
+// The values of a section blob in the JSON form above, printed the short way where one
+// exists; ToolError "..." saying why when the blob is not well formed.
+nlohmann::json decode_section(std::span<const uint8_t> blob);
+
+}  // namespace simhost::tool

@@ -1,0 +1,85 @@
+// simhost org load: the mail organisation of the machine, its servers and its agent with
+// its registry Parameters.
+#include <iostream>
+#include <sstream>
+
+#include "advapi/registry_store.h"
+#include "common/utf16.h"
+#include "machine/agent_configuration.h"
+#include "machine/computers.h"
+#include "simhost/registry.h"
+#include "machine/directory.h"
+#include "machine/mail_store.h"
+#include "machine/organisation.h"
+#include "simhost/clock.h"
+#include "organisation_file.h"
+#include "tool_command.h"
+
+namespace simhost::tool {
+namespace {
+
+// The agent service's Parameters key of the local computer, as the agent's installation
+// writes it: the home server, the site's recipients DN prefix, the object GUID and the
+// common name, each REG_SZ with its NUL.
+void write_agent_parameters(machine::Database& database, const AgentPart& agent, const std::string& siteDn)
+{
+    advapi::RegistryStore registry(database, machine::local_computer(database).id);
+    bool created = false;
+    auto key = registry.create_key(
+        *advapi::parse_key_path("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + agent.service + "\\Parameters"),
+        created);
+    const std::pair<const char*, const std::string*> values[] = {
+        {"HomeDSA", &agent.server}, {"SiteDN", &siteDn}, {"ObjectGUID", &agent.object_guid}, {"CommonName", &agent.common_name}};
+    for (const auto& [name, text] : values) {
+        std::string ansi = ansi_from_utf8(*text).value();  // the file reader let only ANSI text through
+        const auto* bytes = reinterpret_cast<const std::byte*>(ansi.c_str());
+        registry.set_value(key.id, {name, REG_SZ, machine::Blob(bytes, bytes + ansi.size() + 1)});
+    }
+}
+
+void load(const std::filesystem::path& file)
+{
+    OrganisationFile organisation = read_organisation_file(file);
+    auto database = machine::Database::open_machine();
+    std::ostringstream summary;
+    auto now = clock::now();  // the machine's clock, against which "age_days" counts
+    database.transaction([&] {
+        machine::Site site =
+            machine::replace_organisation(database, organisation.organisation, organisation.site, organisation.servers);
+        summary << "organisation " << organisation.organisation << " loaded: site " << site.name << ", "
+                  << site.servers.size() << " server(s)";
+        if (const auto& agent = organisation.agent) {
+            std::string siteDn = machine::recipients_dn_prefix(organisation.organisation, organisation.site);
+            std::string dn = siteDn + agent->common_name;
+            auto object = machine::add_directory_object(database, site.id, std::nullopt, dn, agent->common_name, "mailuser");
+            machine::prepare_agent_configuration(database, object.id);
+            machine::add_agent(database, {agent->service, site.id, agent->server, agent->common_name,
+                                          agent->object_guid, object.id});
+            write_agent_parameters(database, *agent, siteDn);
+            auto store = machine::add_mail_store(database, object.id, agent->server);
+            write_mailbox(database, store.id, {}, {}, now);
+            summary << ", agent " << agent->service << " (" << dn << ")";
+        }
+        write_containers(database, site.id, organisation.containers, now);
+        summary << ", " << organisation.containers.size() << " top-level container(s)";
+    });
+    std::cout << summary.str() << '\n';
+}
+
+void run_org(Arguments& arguments, const std::filesystem::path&)
+{
+    auto action = arguments.positional("org action (load)");
+    if (action != "load") throw UsageError("unknown org action " + action + " (load)");
+    auto file = arguments.positional("organisation file");
+    arguments.finish();
+    load(file);
+}
+
+const RegisterCommandGroup registration{{
+    "org",
+    "  org load FILE.json                  add or replace the mail organisation\n",
+    run_org,
+}};
+
+}  // namespace
+}  // namespace simhost::tool

@@ -1,0 +1,75 @@
+// The recipient containers of an organisation file, read and checked, and written to the
+// machine: containers as they nest, recipients of every type, and each mail user's mailbox
+// with its folders and items.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "json_input.h"
+#include "machine/database.h"
+#include "simhost/clock.h"
+
+namespace simhost::tool {
+
+struct ItemPart {
+    std::string subject;
+    std::string body;
+    std::string message_class;
+    std::optional<clock::TimePoint> delivered;  // from "delivered"
+    std::optional<double> age_days;             // from "age_days", against the clock at load
+    std::optional<int64_t> size;
+};
+
+struct FolderPart {
+    std::string name;
+    std::vector<ItemPart> items;
+    std::vector<FolderPart> folders;
+};
+
+// Deviations of a store from the usual, for testing clients against odd stores.
+struct StorePart {
+    std::vector<std::string> without;  // special folders the store does not name
+    std::optional<uint32_t> valid_folder_mask;
+    std::vector<uint32_t> withhold;  // store properties it does not give
+};
+
+struct RecipientPart {
+    std::string display_name;
+    std::string alias;
+    std::string type;  // "mailuser", "distlist" or "remote"
+    std::string dn;
+    std::string server;  // a mail user's home server
+    std::vector<FolderPart> folders;
+    std::vector<uint32_t> withhold;  // address-book values it does not give
+    StorePart store;
+};
+
+struct ContainerPart {
+    std::string name;
+    std::string dn;
+    std::vector<ContainerPart> containers;
+    std::vector<RecipientPart> recipients;
+};
+
+// Reads the "containers" array. Every DN (a container's is its parent's and "/cn=" and
+// its name, a recipient's its container's and "/cn=" and its alias) must be new among
+// `takenDns` (the agent's), which it extends.
+std::vector<ContainerPart> read_containers(const JsonReader& reader, const nlohmann::json& containers,
+                                           const std::string& siteDn, const std::vector<std::string>& servers,
+                                           std::vector<std::string>& takenDns);
+
+// Writes the containers into the site, `now` giving the items' "age_days" their time.
+// Inside the caller's transaction.
+void write_containers(machine::Database& database, int64_t siteId, const std::vector<ContainerPart>& containers,
+                      clock::TimePoint now);
+
+// Gives a mail user's store (already made) the folders of the file and the default ones.
+void write_mailbox(machine::Database& database, int64_t storeId, const std::vector<FolderPart>& folders,
+                   const StorePart& store, clock::TimePoint now);
+
+}  // namespace simhost::tool

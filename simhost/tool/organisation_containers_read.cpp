@@ -1,0 +1,253 @@
+// Reading the "containers" of an organisation file: every value is checked, and a
+// mistake names the file and the JSON path at fault.
+#include <algorithm>
+#include <cmath>
+
+#include "machine/iso_time.h"
+#include "machine/organisation.h"
+#include "organisation_containers.h"
+#include "simhost/mapi_addressbook.h"
+
+namespace simhost::tool {
+namespace {
+
+struct NamedTag {
+    std::string_view name;
+    uint32_t tag;
+};
+
+constexpr NamedTag kAddressBookValues[] = {
+    {"PR_ENTRYID", PR_ENTRYID},           {"PR_DISPLAY_NAME", PR_DISPLAY_NAME}, {"PR_EMAIL_ADDRESS", PR_EMAIL_ADDRESS},
+    {"PR_ADDRTYPE", PR_ADDRTYPE},         {"PR_DISPLAY_TYPE", PR_DISPLAY_TYPE}, {"PR_OBJECT_TYPE", PR_OBJECT_TYPE},
+};
+constexpr NamedTag kStoreValues[] = {
+    {"PR_ENTRYID", PR_ENTRYID},
+    {"PR_DISPLAY_NAME", PR_DISPLAY_NAME},
+    {"PR_VALID_FOLDER_MASK", PR_VALID_FOLDER_MASK},
+    {"PR_IPM_SUBTREE_ENTRYID", PR_IPM_SUBTREE_ENTRYID},
+    {"PR_IPM_OUTBOX_ENTRYID", PR_IPM_OUTBOX_ENTRYID},
+    {"PR_IPM_WASTEBASKET_ENTRYID", PR_IPM_WASTEBASKET_ENTRYID},
+    {"PR_IPM_SENTMAIL_ENTRYID", PR_IPM_SENTMAIL_ENTRYID},
+};
+constexpr std::string_view kSpecialFolders[] = {"Top of Information Store", "Inbox", "Outbox", "Sent Items",
+                                                "Deleted Items"};
+
+std::string index_path(std::string_view path, std::size_t index)
+{
+    return std::string(path) + "[" + std::to_string(index) + "]";
+}
+
+// The array at `key` (an empty one when the key is absent).
+const nlohmann::json& array_at(const JsonReader& reader, const nlohmann::json& parent, std::string_view key,
+                               std::string_view path)
+{
+    static const nlohmann::json empty = nlohmann::json::array();
+    auto found = parent.find(std::string(key));
+    if (found == parent.end()) return empty;
+    if (!found->is_array()) reader.fail(child_path(path, key), "must be an array");
+    return *found;
+}
+
+std::string text_at(const JsonReader& reader, const nlohmann::json& parent, std::string_view key, std::string_view path)
+{
+    auto found = parent.find(std::string(key));
+    if (found == parent.end()) return {};
+    if (!found->is_string()) reader.fail(child_path(path, key), "must be a string");
+    return found->get<std::string>();
+}
+
+// A name that becomes part of a DN.
+std::string dn_part(const JsonReader& reader, const nlohmann::json& parent, std::string_view key, std::string_view path)
+{
+    std::string name = reader.name(parent, key, path);
+    if (name.find('/') != std::string::npos) reader.fail(child_path(path, key), "must not hold \"/\"");
+    return name;
+}
+
+void claim_dn(const JsonReader& reader, std::vector<std::string>& takenDns, const std::string& dn, std::string_view path)
+{
+    if (std::ranges::any_of(takenDns, [&](const std::string& taken) { return machine::same_name(taken, dn); }))
+        reader.fail(path, "gives the DN " + dn + ", which another entry of the file has");
+    takenDns.push_back(dn);
+}
+
+std::vector<uint32_t> read_tags(const JsonReader& reader, const nlohmann::json& parent, std::string_view path,
+                                std::span<const NamedTag> known)
+{
+    std::vector<uint32_t> tags;
+    const auto& names = array_at(reader, parent, "withhold", path);
+    std::string at = child_path(path, "withhold");
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const auto& name = names[index];
+        auto found = name.is_string() ? std::ranges::find(known, name.get<std::string>(), &NamedTag::name) : known.end();
+        if (found == known.end()) {
+            std::string choices;
+            for (const auto& tag : known) choices += (choices.empty() ? "" : ", ") + std::string(tag.name);
+            reader.fail(index_path(at, index), "must be one of " + choices);
+        }
+        tags.push_back(found->tag);
+    }
+    return tags;
+}
+
+ItemPart read_item(const JsonReader& reader, const nlohmann::json& value, const std::string& path)
+{
+    reader.object(value, path);
+    reader.only_keys(value, {"subject", "body", "message_class", "delivered", "age_days", "size"}, path);
+    ItemPart item{text_at(reader, value, "subject", path), text_at(reader, value, "body", path),
+                  text_at(reader, value, "message_class", path), {}, {}, {}};
+    if (item.message_class.empty()) item.message_class = "IPM.Note";
+    auto delivered = value.find("delivered");
+    auto age = value.find("age_days");
+    if (delivered != value.end() && age != value.end())
+        reader.fail(path, "gives both \"delivered\" and \"age_days\"; give one");
+    if (delivered != value.end()) {
+        std::string at = child_path(path, "delivered");
+        if (!delivered->is_string()) reader.fail(at, "must be a UTC time like 2024-03-11T23:59:30Z");
+        item.delivered = machine::parse_utc_iso(delivered->get<std::string>());
+        if (!item.delivered) reader.fail(at, "must be a UTC time like 2024-03-11T23:59:30Z");
+    }
+    if (age != value.end()) {
+        std::string at = child_path(path, "age_days");
+        // Ten thousand years either way keeps every delivery time a file time can hold.
+        if (!age->is_number() || !std::isfinite(age->get<double>()) || std::fabs(age->get<double>()) > 3650000.0)
+            reader.fail(at, "must be a number of days between -3650000 and 3650000");
+        item.age_days = age->get<double>();
+    }
+    if (auto size = value.find("size"); size != value.end()) {
+        if (!size->is_number_integer() || size->get<int64_t>() < 0 || size->get<int64_t>() > 2147483647)
+            reader.fail(child_path(path, "size"), "must be a whole number of bytes from 0 to 2147483647");
+        item.size = size->get<int64_t>();
+    }
+    return item;
+}
+
+std::vector<FolderPart> read_folders(const JsonReader& reader, const nlohmann::json& parent, const std::string& path)
+{
+    std::vector<FolderPart> folders;
+    const auto& values = array_at(reader, parent, "folders", path);
+    std::string at = child_path(path, "folders");
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        std::string folderPath = index_path(at, index);
+        const auto& value = reader.object(values[index], folderPath);
+        reader.only_keys(value, {"name", "items", "folders"}, folderPath);
+        FolderPart folder{reader.name(value, "name", folderPath), {}, {}};
+        if (std::ranges::any_of(folders, [&](const FolderPart& other) { return machine::same_name(other.name, folder.name); }))
+            reader.fail(child_path(folderPath, "name"), folder.name + " is named twice in one folder");
+        const auto& items = array_at(reader, value, "items", folderPath);
+        for (std::size_t item = 0; item < items.size(); ++item)
+            folder.items.push_back(read_item(reader, items[item], index_path(child_path(folderPath, "items"), item)));
+        folder.folders = read_folders(reader, value, folderPath);
+        folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
+StorePart read_store(const JsonReader& reader, const nlohmann::json& parent, const std::string& path)
+{
+    StorePart store;
+    auto found = parent.find("store");
+    if (found == parent.end()) return store;
+    std::string at = child_path(path, "store");
+    reader.object(*found, at);
+    reader.only_keys(*found, {"without", "valid_folder_mask", "withhold"}, at);
+    const auto& without = array_at(reader, *found, "without", at);
+    for (std::size_t index = 0; index < without.size(); ++index) {
+        const auto& name = without[index];
+        auto special = name.is_string() ? std::ranges::find_if(kSpecialFolders,
+                                                               [&](std::string_view known) {
+                                                                   return machine::same_name(known, name.get<std::string>());
+                                                               })
+                                        : std::end(kSpecialFolders);
+        if (special == std::end(kSpecialFolders))
+            reader.fail(index_path(child_path(at, "without"), index),
+                        "must be Top of Information Store, Inbox, Outbox, Sent Items or Deleted Items");
+        store.without.emplace_back(*special);
+    }
+    if (auto mask = found->find("valid_folder_mask"); mask != found->end()) {
+        if (!mask->is_number_integer() || mask->get<int64_t>() < 0 || mask->get<int64_t>() > 0xFFFFFFFF)
+            reader.fail(child_path(at, "valid_folder_mask"), "must be a whole number from 0 to 4294967295");
+        store.valid_folder_mask = static_cast<uint32_t>(mask->get<int64_t>());
+    }
+    store.withhold = read_tags(reader, *found, at, kStoreValues);
+    return store;
+}
+
+RecipientPart read_recipient(const JsonReader& reader, const nlohmann::json& value, const std::string& path,
+                             const std::string& containerDn, const std::vector<std::string>& servers,
+                             std::vector<std::string>& takenDns)
+{
+    reader.object(value, path);
+    reader.only_keys(value, {"display_name", "alias", "type", "server", "folders", "withhold", "store"}, path);
+    RecipientPart recipient;
+    recipient.display_name = reader.name(value, "display_name", path);
+    recipient.alias = dn_part(reader, value, "alias", path);
+    recipient.type = reader.name(value, "type", path);
+    if (recipient.type != "mailuser" && recipient.type != "distlist" && recipient.type != "remote")
+        reader.fail(child_path(path, "type"), "must be mailuser, distlist or remote");
+    recipient.dn = containerDn + "/cn=" + recipient.alias;
+    claim_dn(reader, takenDns, recipient.dn, child_path(path, "alias"));
+    recipient.withhold = read_tags(reader, value, path, kAddressBookValues);
+    if (recipient.type != "mailuser") {
+        for (std::string_view key : {"server", "folders", "store"})
+            if (value.contains(std::string(key)))
+                reader.fail(child_path(path, key), "only a mailuser has a mailbox");
+        return recipient;
+    }
+    recipient.server = servers.front();
+    if (value.contains("server")) {
+        std::string server = reader.name(value, "server", path);
+        auto known = std::ranges::find_if(servers, [&](const std::string& name) { return machine::same_name(name, server); });
+        if (known == servers.end()) reader.fail(child_path(path, "server"), server + " is not one of the servers");
+        recipient.server = *known;
+    }
+    recipient.folders = read_folders(reader, value, path);
+    recipient.store = read_store(reader, value, path);
+    return recipient;
+}
+
+std::vector<ContainerPart> read_container_list(const JsonReader& reader, const nlohmann::json& values,
+                                               const std::string& path, const std::string& parentDn,
+                                               const std::vector<std::string>& servers, std::vector<std::string>& takenDns);
+
+ContainerPart read_container(const JsonReader& reader, const nlohmann::json& value, const std::string& path,
+                             const std::string& parentDn, const std::vector<std::string>& servers,
+                             std::vector<std::string>& takenDns)
+{
+    reader.object(value, path);
+    reader.only_keys(value, {"name", "containers", "recipients"}, path);
+    ContainerPart container;
+    container.name = dn_part(reader, value, "name", path);
+    container.dn = parentDn + "/cn=" + container.name;
+    claim_dn(reader, takenDns, container.dn, child_path(path, "name"));
+    const auto& recipients = array_at(reader, value, "recipients", path);
+    for (std::size_t index = 0; index < recipients.size(); ++index)
+        container.recipients.push_back(read_recipient(reader, recipients[index],
+                                                      index_path(child_path(path, "recipients"), index), container.dn,
+                                                      servers, takenDns));
+    container.containers = read_container_list(reader, array_at(reader, value, "containers", path),
+                                               child_path(path, "containers"), container.dn, servers, takenDns);
+    return container;
+}
+
+std::vector<ContainerPart> read_container_list(const JsonReader& reader, const nlohmann::json& values,
+                                               const std::string& path, const std::string& parentDn,
+                                               const std::vector<std::string>& servers, std::vector<std::string>& takenDns)
+{
+    std::vector<ContainerPart> containers;
+    for (std::size_t index = 0; index < values.size(); ++index)
+        containers.push_back(read_container(reader, values[index], index_path(path, index), parentDn, servers, takenDns));
+    return containers;
+}
+
+}  // namespace
+
+std::vector<ContainerPart> read_containers(const JsonReader& reader, const nlohmann::json& containers,
+                                           const std::string& siteDn, const std::vector<std::string>& servers,
+                                           std::vector<std::string>& takenDns)
+{
+    if (!containers.is_array()) reader.fail("containers", "must be an array");
+    return read_container_list(reader, containers, "containers", siteDn, servers, takenDns);
+}
+
+}  // namespace simhost::tool
