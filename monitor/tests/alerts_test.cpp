@@ -10,7 +10,8 @@
 #include "kernel/process_records.h"
 #include "machine/popups.h"
 #include "machine/system_programs.h"
-#include "mapi/mail_delivery.h"
+#include "machine/mail_delivery.h"
+#include "organisation.h"
 #include "temp_machine.h"
 
 namespace {
@@ -20,9 +21,13 @@ protected:
     void SetUp() override
     {
         simhost::machine::install_net_program(machine_.directory(), SIMHOST_NET_PATH);
-        auto database = simhost::machine::Database::open_machine();
-        for (const char* name : {"Ann", "Bob", "Cy", "Di", "Ed", "Operators"})
-            simhost::mapi::add_mail_recipient(database, {name, std::string(name) + "Alias"});
+        ASSERT_EQ(orskel_test::LoadOrganisation(machine_.directory(), {{"Ann", "AnnA"},
+                                                                       {"Bob", "BobB"},
+                                                                       {"Cy", "CyC"},
+                                                                       {"Di", "DiD"},
+                                                                       {"Ed", "EdE"},
+                                                                       {"Operators", "Ops"}}),
+                  "");
         entry_.dwEventID = 1000;
         lstrcpynA(entry_.szSource, "SampleService", sizeof(entry_.szSource));
         lstrcpynA(entry_.szUserText, "Check the service", sizeof(entry_.szUserText));
@@ -48,10 +53,10 @@ protected:
         }
         return simhost::machine::list_popups(database).size();
     }
-    std::vector<simhost::mapi::SubmittedMail> Mail()
+    std::vector<simhost::machine::Submission> Mail()
     {
         auto database = simhost::machine::Database::open_machine();
-        return simhost::mapi::list_submitted_mail(database);
+        return simhost::machine::list_submissions(database);
     }
 
     simhost::testing::TempMachine machine_{"MONITOR"};
@@ -95,7 +100,9 @@ TEST_F(Alerts, OneMailGoesToAllRecipients)
     MailNotify(&entry_, "Disk full.", "SRV1");
     auto mail = Mail();
     ASSERT_EQ(mail.size(), 1u);
-    EXPECT_EQ(mail[0].recipients, (std::vector<std::string>{"Ann", "Bob", "Cy", "Di", "Ed"}));
+    std::vector<std::string> names;
+    for (const auto& recipient : mail[0].recipients) names.push_back(recipient.display_name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob", "Cy", "Di", "Ed"}));
     EXPECT_EQ(mail[0].subject, "Orskel: Event 1000 for source SampleService on server SRV1 encountered");
     EXPECT_EQ(mail[0].body, "Disk full.\nService(s) will be restarted. User text follows: Check the service.");
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "mapi/mail_delivery.h"
+#include "organisation.h"
 #include "orskel_process.h"
 #include "tool_runner.h"
 
@@ -28,19 +28,13 @@ protected:
         Tool({"init", "--computer", "MONITOR"});
         Tool({"computer", "add", "SRV1"});
         Tool({"computer", "add", "SRV2"});
-        setenv("SIMHOST_DIR", machine_.c_str(), 1);
-        auto database = simhost::machine::Database::open_machine();
-        simhost::mapi::add_mail_recipient(database, {"Operators", "Ops"});
+        ASSERT_EQ(orskel_test::LoadOrganisation(machine_, {{"Operators", "Ops"}}), "");
         // Sixteen seconds between passes take a third of a second; a stop's polls fifty times less.
         Tool({"clock", "set", "2024-03-11T10:00:00", "--rate", "50"});
         // The first pass of SRV1 takes this record as its mark.
         Tool({"eventlog", "write", "--computer", "SRV1", "--source", "Old", "--id", "1"});
     }
-    void TearDown() override
-    {
-        unsetenv("SIMHOST_DIR");
-        fs::remove_all(machine_);
-    }
+    void TearDown() override { fs::remove_all(machine_); }
 
     std::string Tool(const std::vector<std::string>& arguments)
     {
@@ -105,7 +99,8 @@ TEST_F(OrskelEndToEnd, TheFirstPassOnlyLooksAndAMatchBringsPopUpsMailAndProgress
     EXPECT_EQ(popups[0]["text"], text);
     auto mail = json::parse(Tool({"mail", "list", "--json"}));
     ASSERT_EQ(mail.size(), 1u);
-    EXPECT_EQ(mail[0]["recipients"], json::parse(R"(["Operators"])"));
+    ASSERT_EQ(mail[0]["recipients"].size(), 1u);
+    EXPECT_EQ(mail[0]["recipients"][0]["name"], "Operators");
     EXPECT_EQ(mail[0]["subject"], "Orskel: Event 1000 for source SampleService on server SRV1 encountered");
     EXPECT_EQ(orskel.err(), "");
 
@@ -182,7 +177,8 @@ TEST_F(OrskelEndToEnd, WithoutMapi32TheMailCannotStartButThePopUpsGo)
     ASSERT_TRUE(orskel.wait_for_output("Sleeping for 16 seconds...\n")) << orskel.out() << orskel.err();
     WriteEvent("SRV1", "SampleService");
     WriteEvent("SRV1", "SampleService");
-    ASSERT_TRUE(orskel.wait_for_output("Reported 2 events for server SRV1.\n")) << orskel.out() << orskel.err();
+    // The two events may fall into one pass or two; each tries to start the session again.
+    ASSERT_TRUE(orskel.wait_for_output("Error starting MAPI session", 2)) << orskel.out() << orskel.err();
     EXPECT_EQ(orskel.err(), "Error starting MAPI session. The specified module could not be found.\r\n"
                             "Error starting MAPI session. The specified module could not be found.\r\n");
     EXPECT_EQ(Popups(2).size(), 2u);

@@ -10,7 +10,8 @@
 #include "config_file.h"
 #include "machine/computers.h"
 #include "manual_clock_runner.h"
-#include "mapi/mail_delivery.h"
+#include "machine/mail_delivery.h"
+#include "organisation.h"
 #include "scan_loop.h"
 #include "simhost/clock.h"
 #include "simhost/eventlog.h"
@@ -26,7 +27,7 @@ protected:
         simhost::clock::use_manual(simhost::clock::from_local(2024, 3, 11, 10, 0, 0));
         auto database = simhost::machine::Database::open_machine();
         simhost::machine::add_computer(database, "SRV1");
-        simhost::mapi::add_mail_recipient(database, {"Operators", "Ops"});
+        ASSERT_EQ(orskel_test::LoadOrganisation(machine_.directory(), {{"Operators", "Ops"}}), "");
         entry_.dwEventID = 1000;
         lstrcpynA(entry_.szSource, "Store", sizeof(entry_.szSource));
         lstrcpynA(entry_.szMailTo, "Ops", sizeof(entry_.szMailTo));
@@ -65,7 +66,7 @@ protected:
     {
         auto database = simhost::machine::Database::open_machine();
         std::vector<std::string> texts;
-        for (const auto& mail : simhost::mapi::list_submitted_mail(database)) {
+        for (const auto& mail : simhost::machine::list_submissions(database)) {
             auto start = mail.body.find("string(s): ") + 11;
             texts.push_back(mail.body.substr(start, mail.body.find('.', start) - start));
         }
