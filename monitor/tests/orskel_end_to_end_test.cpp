@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -94,9 +95,11 @@ TEST_F(OrskelEndToEnd, TheFirstPassOnlyLooksAndAMatchBringsPopUpsMailAndProgress
                              "following insertion string(s): disk full.\n User text follows: Check the service..";
     auto popups = Popups(2);
     ASSERT_EQ(popups.size(), 2u);
-    EXPECT_EQ(popups[0]["target"], "ADMIN1");
-    EXPECT_EQ(popups[1]["target"], "ADMIN2");
+    // The two net programs run side by side, so their pop-ups may come in either order.
+    std::set<std::string> targets{popups[0]["target"], popups[1]["target"]};
+    EXPECT_EQ(targets, (std::set<std::string>{"ADMIN1", "ADMIN2"}));
     EXPECT_EQ(popups[0]["text"], text);
+    EXPECT_EQ(popups[1]["text"], text);
     auto mail = json::parse(Tool({"mail", "list", "--json"}));
     ASSERT_EQ(mail.size(), 1u);
     ASSERT_EQ(mail[0]["recipients"].size(), 1u);
