@@ -1,4 +1,5 @@
-// Calendar walks over one month: at most 31 steps, nothing allocated.
+// Each walk covers one month at most, 31 steps, and allocates nothing: it runs inside
+// the timer tick on the window thread.
 #include "calendar_rules.h"
 
 namespace {
@@ -8,29 +9,41 @@ const WORD rgcDaysPerMonth[2][12] = {
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 };
 
-BOOL FIsWeekday(WORD wDayOfWeek) { return wDayOfWeek >= 1 && wDayOfWeek <= 5; }
-BOOL FIsWeekendDay(WORD wDayOfWeek) { return wDayOfWeek == 0 || wDayOfWeek == 6; }
+// Days of the week as the local clock numbers them: 0 Sunday to 6 Saturday.
+WORD WPreviousDayOfWeek(WORD wDayOfWeek) { return wDayOfWeek == 0 ? 6 : wDayOfWeek - 1; }
+WORD WNextDayOfWeek(WORD wDayOfWeek) { return wDayOfWeek == 6 ? 0 : wDayOfWeek + 1; }
 
-template <typename Qualifies>
-WORD CountToDate(const SYSTEMTIME* lpst, Qualifies fQualifies)
+struct WeekdayKind {
+    BOOL operator()(WORD wDayOfWeek) const { return wDayOfWeek >= 1 && wDayOfWeek <= 5; }
+};
+struct WeekendDayKind {
+    BOOL operator()(WORD wDayOfWeek) const { return wDayOfWeek == 0 || wDayOfWeek == 6; }
+};
+struct GivenDayKind {
+    WORD wGiven;
+    BOOL operator()(WORD wDayOfWeek) const { return wDayOfWeek == wGiven; }
+};
+
+template <typename Kind>
+WORD CountKindToDate(const SYSTEMTIME* lpstToday, Kind fQualifies)
 {
     WORD cDays = 0;
-    WORD wDayOfWeek = lpst->wDayOfWeek;
-    for (WORD wDay = lpst->wDay; wDay >= 1; wDay--) {
+    WORD wDayOfWeek = lpstToday->wDayOfWeek;
+    for (WORD wDay = lpstToday->wDay; wDay >= 1; wDay--) {
         if (fQualifies(wDayOfWeek)) cDays++;
-        wDayOfWeek = wDayOfWeek == 0 ? 6 : wDayOfWeek - 1;
+        wDayOfWeek = WPreviousDayOfWeek(wDayOfWeek);
     }
     return cDays;
 }
 
-template <typename Qualifies>
-BOOL FIsLastOfMonth(const SYSTEMTIME* lpst, Qualifies fQualifies)
+template <typename Kind>
+BOOL FIsLastKindOfMonth(const SYSTEMTIME* lpstToday, Kind fQualifies)
 {
-    if (!fQualifies(lpst->wDayOfWeek)) return FALSE;
-    WORD cDays = CDaysInMonth(lpst);
-    WORD wDayOfWeek = lpst->wDayOfWeek;
-    for (WORD wDay = lpst->wDay + 1; wDay <= cDays; wDay++) {
-        wDayOfWeek = wDayOfWeek == 6 ? 0 : wDayOfWeek + 1;
+    if (!fQualifies(lpstToday->wDayOfWeek)) return FALSE;
+    const WORD cDays = CDaysInMonth(lpstToday);
+    WORD wDayOfWeek = lpstToday->wDayOfWeek;
+    for (WORD wDay = lpstToday->wDay + 1; wDay <= cDays; wDay++) {
+        wDayOfWeek = WNextDayOfWeek(wDayOfWeek);
         if (fQualifies(wDayOfWeek)) return FALSE;
     }
     return TRUE;
@@ -43,22 +56,24 @@ BOOL FIsLeapYear(WORD wYear)
     return wYear % 4 == 0 && (wYear % 100 != 0 || wYear % 400 == 0);
 }
 
-WORD CDaysInMonth(const SYSTEMTIME* lpst)
+WORD CDaysInMonth(const SYSTEMTIME* lpstToday)
 {
-    WORD wMonth = lpst->wMonth >= 1 && lpst->wMonth <= 12 ? lpst->wMonth : 1;
-    return rgcDaysPerMonth[FIsLeapYear(lpst->wYear) ? 1 : 0][wMonth - 1];
+    return rgcDaysPerMonth[FIsLeapYear(lpstToday->wYear) ? 1 : 0][lpstToday->wMonth - 1];
 }
 
-WORD CountWeekdaysToDate(const SYSTEMTIME* lpst) { return CountToDate(lpst, FIsWeekday); }
-WORD CountWeekendDaysToDate(const SYSTEMTIME* lpst) { return CountToDate(lpst, FIsWeekendDay); }
-WORD CountGivenDaysToDate(const SYSTEMTIME* lpst, WORD wDayOfWeek)
+WORD CountWeekdaysToDate(const SYSTEMTIME* lpstToday) { return CountKindToDate(lpstToday, WeekdayKind{}); }
+WORD CountWeekendDaysToDate(const SYSTEMTIME* lpstToday) { return CountKindToDate(lpstToday, WeekendDayKind{}); }
+WORD CountGivenDaysToDate(const SYSTEMTIME* lpstToday, WORD wDayOfWeek)
 {
-    return CountToDate(lpst, [wDayOfWeek](WORD wDay) { return wDay == wDayOfWeek ? TRUE : FALSE; });
+    return CountKindToDate(lpstToday, GivenDayKind{wDayOfWeek});
 }
 
-BOOL FIsLastWeekdayOfMonth(const SYSTEMTIME* lpst) { return FIsLastOfMonth(lpst, FIsWeekday); }
-BOOL FIsLastWeekendDayOfMonth(const SYSTEMTIME* lpst) { return FIsLastOfMonth(lpst, FIsWeekendDay); }
-BOOL FIsLastGivenDayOfMonth(const SYSTEMTIME* lpst, WORD wDayOfWeek)
+BOOL FIsLastWeekdayOfMonth(const SYSTEMTIME* lpstToday) { return FIsLastKindOfMonth(lpstToday, WeekdayKind{}); }
+BOOL FIsLastWeekendDayOfMonth(const SYSTEMTIME* lpstToday)
 {
-    return FIsLastOfMonth(lpst, [wDayOfWeek](WORD wDay) { return wDay == wDayOfWeek ? TRUE : FALSE; });
+    return FIsLastKindOfMonth(lpstToday, WeekendDayKind{});
+}
+BOOL FIsLastGivenDayOfMonth(const SYSTEMTIME* lpstToday, WORD wDayOfWeek)
+{
+    return FIsLastKindOfMonth(lpstToday, GivenDayKind{wDayOfWeek});
 }

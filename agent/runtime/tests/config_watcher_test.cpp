@@ -2,6 +2,7 @@
 // set: when it reads, whom it calls back, what it keeps after failures, and the poll thread.
 #include "config_watcher.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,10 +326,16 @@ TEST_F(ConfigPollThread, ACloseAfterAFailedStopSignalStillEnds)
     ASSERT_TRUE(simhost::clock::wait_for_timed_waiters(1));
     simhost::faults::inject("SetEvent");
     HRESULT closed = S_OK;
-    std::thread closer([&] { closed = HrCloseConfigWatcher(watcher); });
-    // The poll thread notices the stop at its next wake-up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    simhost::clock::advance(std::chrono::milliseconds(500));
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+        closed = HrCloseConfigWatcher(watcher);
+        done = true;
+    });
+    // The poll thread notices the stop at its next wake-up, whenever the close has come.
+    while (!done) {
+        if (simhost::clock::wait_for_timed_waiters(1, std::chrono::milliseconds(20)))
+            simhost::clock::advance(std::chrono::milliseconds(500));
+    }
     closer.join();
     EXPECT_EQ(closed, E_FAIL);
     watcher = nullptr;
