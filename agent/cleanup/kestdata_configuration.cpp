@@ -136,7 +136,7 @@ void SetUpMonthly(const SPropValue* lpProps)
 
 }  // namespace
 
-HRESULT HrOnConfigurationChanged(ULONG ulContext, LPCWSTR lpwszSection, ULONG cValues, LPSPropValue lpProps)
+HRESULT HrOnConfigurationChanged(ULONG_PTR ulContext, LPCWSTR lpwszSection, ULONG cValues, LPSPropValue lpProps)
 {
     if (cValues == 0 || !FIsUsableLayout(cValues, lpProps)) {
         LogAgentEvent(EVENT_AGENT_ERROR, 1, szInvalidConfig, 0);

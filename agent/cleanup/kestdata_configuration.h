@@ -69,4 +69,4 @@ extern char g_szMessage[cchMessageBuffer];
 // are laid out as the engine reads them, keeps them, sets up the schedule and logs it:
 // S_OK, and the array is the engine's. Otherwise logs the invalid-data event and returns
 // E_AGENT_INVALID_CONFIG with nothing changed; the caller keeps the array.
-HRESULT HrOnConfigurationChanged(ULONG ulContext, LPCWSTR lpwszSection, ULONG cValues, LPSPropValue lpProps);
+HRESULT HrOnConfigurationChanged(ULONG_PTR ulContext, LPCWSTR lpwszSection, ULONG cValues, LPSPropValue lpProps);

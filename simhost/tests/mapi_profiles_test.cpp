@@ -7,6 +7,7 @@
 
 #include "machine/profile_store.h"
 #include "mapi/stored_value.h"
+#include "simhost/faults.h"
 #include "simhost/mapi.h"
 #include "simhost/mapi_admin.h"
 #include "simhost/private_profile.h"
@@ -80,6 +81,9 @@ TEST(MapiProfilesWithoutInitialize, AdministrationNeedsMapiInitialize)
     EXPECT_EQ(admin, nullptr);
     MAPIINIT_0 wrongVersion{7, 0};
     EXPECT_EQ(MAPIInitialize(&wrongVersion), MAPI_E_VERSION);
+    EXPECT_EQ(MAPIAdminProfiles(0, &admin), MAPI_E_NOT_INITIALIZED);
+    simhost::faults::inject("MAPIInitialize");
+    EXPECT_EQ(MAPIInitialize(nullptr), MAPI_E_CALL_FAILED);
     EXPECT_EQ(MAPIAdminProfiles(0, &admin), MAPI_E_NOT_INITIALIZED);
 }
 

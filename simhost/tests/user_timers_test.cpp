@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "simhost/clock.h"
+#include "simhost/faults.h"
 #include "user_test_support.h"
 
 namespace {
@@ -156,6 +157,15 @@ TEST_F(UserTimers, PostedMessagesComeBeforeADueTimerAndWindowFiltersSkipIt)
     EXPECT_EQ(DispatchMessageA(&message), 0);
     EXPECT_EQ(calls, 1);
     DestroyWindow(window);
+}
+
+TEST_F(UserTimers, AnInjectedFaultSetsNoTimer)
+{
+    simhost::faults::inject("SetTimer", {ERROR_NOT_ENOUGH_MEMORY});
+    SetLastError(0);
+    EXPECT_EQ(SetTimer(nullptr, 0, 100, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    simhost::faults::clear();
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ void advance(Duration by);
 // WaitForSingleObject, GetMessageA with a timer pending). Tests on the manual clock wait
 // for the waiters they expect before they advance the clock.
 std::size_t timed_waiters();
+// Number of timed waits begun since the process started, so a test can tell a new wait
+// from one it has already let pass.
+std::size_t timed_waits_begun();
 // Blocks (in real time, at most `limit`) until at least `count` timed waiters exist.
 bool wait_for_timed_waiters(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
 

@@ -57,7 +57,8 @@ struct MAPIINIT_0 {
 
 // MAPIInitialize: S_OK; MAPI is usable in the process until the matching MAPIUninitialize
 // (calls nest and are counted). The argument may be null; a version other than
-// MAPI_INIT_VERSION gives MAPI_E_VERSION.
+// MAPI_INIT_VERSION gives MAPI_E_VERSION. An injected fault gives its result, else
+// MAPI_E_CALL_FAILED, and counts no initialisation.
 HRESULT MAPIInitialize(LPVOID lpMapiInit);
 // MAPIUninitialize: gives back one MAPIInitialize; without one it does nothing.
 void MAPIUninitialize();

@@ -16,10 +16,12 @@ struct RecordedCall {
     std::string subject;  // what it acted on: a mailbox DN, a folder's name, a property tag
 };
 
-// Every built call of IMAPISession's store and address-book methods, IMsgStore,
-// IMAPIFolder, IMessage, IAddrBook, IABContainer and IExchangeManageStore records its
-// name ("IMsgStore::OpenEntry"); the release that destroys a store, folder, message,
-// address book or container records "Interface::Release".
+// Every built call of IMAPISession's store, address-book and log-off methods, IMsgStore,
+// IMAPIFolder, IMessage, IAddrBook, IABContainer, IExchangeManageStore and a contents
+// table records its name ("IMsgStore::OpenEntry"); the release that destroys a store,
+// folder, message, address book, container, contents table or store administration
+// interface records "Interface::Release" ("IMAPIFolder::Release"). The subject of
+// OpenEntry is "root", "folder N", "message N" or a DN; of GetProps the tags asked for.
 
 // Starts recording with an empty record (calls are not recorded until then).
 void start_recording_calls();

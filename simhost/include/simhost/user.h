@@ -147,7 +147,7 @@ void PostQuitMessage(int exitCode);
 // lParam. A new identifier, unless idEvent names a live timer of this thread, which then
 // starts over with the new period and procedure. A WM_TIMER is made only when the queue is
 // idle and the timer is due; ticks missed while the thread was busy are not queued up.
-// Window timers are not built (0, failing loudly).
+// Window timers are not built (0, failing loudly). An injected fault gives 0 and its last error.
 UINT_PTR SetTimer(HWND window, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc);
 // KillTimer: TRUE when the timer of the calling thread existed, else FALSE with
 // ERROR_INVALID_PARAMETER.

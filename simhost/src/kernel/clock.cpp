@@ -26,6 +26,7 @@ std::mutex g_mutex;  // a leaf lock: taken alone or inside kernel::lock(), never
 State g_state;
 std::once_flag g_machineChecked;
 std::atomic<std::size_t> g_timedWaiters{0};
+std::atomic<std::size_t> g_timedWaitsBegun{0};
 
 TimePoint real_now()
 {
@@ -112,6 +113,11 @@ std::size_t timed_waiters()
     return g_timedWaiters.load();
 }
 
+std::size_t timed_waits_begun()
+{
+    return g_timedWaitsBegun.load();
+}
+
 bool wait_for_timed_waiters(std::size_t count, std::chrono::milliseconds limit)
 {
     auto giveUp = std::chrono::steady_clock::now() + limit;
@@ -174,6 +180,7 @@ std::optional<std::chrono::steady_clock::time_point> real_deadline(clock::TimePo
 
 void count_timed_waiter(int delta)
 {
+    if (delta > 0) clock::g_timedWaitsBegun += static_cast<std::size_t>(delta);
     clock::g_timedWaiters += delta;
 }
 

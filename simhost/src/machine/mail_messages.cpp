@@ -143,10 +143,12 @@ std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId,
     return headers;
 }
 
-int64_t count_messages(Database& database, int64_t folderId)
+int64_t count_messages(Database& database, int64_t folderId, int64_t limit)
 {
     ensure_mail_schema(database);
-    return database.query_one("SELECT COUNT(*) FROM mail_messages WHERE folder_id = ?", folderId)->integer(0);
+    return database
+        .query_one("SELECT COUNT(*) FROM (SELECT 1 FROM mail_messages WHERE folder_id = ? LIMIT ?)", folderId, limit)
+        ->integer(0);
 }
 
 std::size_t move_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers, int64_t toFolder)

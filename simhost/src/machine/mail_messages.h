@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,7 +55,9 @@ enum class MessageOrder {
 // folder's index, so the cost follows offset + limit and not the size of the folder.
 std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
                                            int64_t limit);
-int64_t count_messages(Database& database, int64_t folderId);
+// The number of messages in the folder, counting no further than `limit`.
+int64_t count_messages(Database& database, int64_t folderId,
+                       int64_t limit = std::numeric_limits<int64_t>::max());
 
 // Each acts, in one transaction, on the messages of `fromFolder` named by `numbers` and
 // skips the numbers that name none of them; they give how many messages were acted on.

@@ -82,7 +82,8 @@ public:
     }
 
 protected:
-    std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena) override
+    std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena,
+                                                          const SPropTagArray*) override
     {
         if (!find_container(database, node_.dn)) return std::nullopt;
         return container_values(node_, arena);

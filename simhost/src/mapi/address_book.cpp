@@ -137,7 +137,7 @@ public:
     }
 
 protected:
-    std::optional<std::vector<SPropValue>> own_properties(machine::Database&, PropertyArena&) override
+    std::optional<std::vector<SPropValue>> own_properties(machine::Database&, PropertyArena&, const SPropTagArray*) override
     {
         return std::nullopt;  // GetProps is not built
     }

@@ -2,6 +2,7 @@
 // indexed query from the cursor's position, so the rows a client reads cost what they
 // cost whatever else the folder holds.
 #include <algorithm>
+#include <limits>
 
 #include "common/unsupported_call.h"
 #include "machine/mail_messages.h"
@@ -126,7 +127,11 @@ public:
         if (bkOrigin != BOOKMARK_BEGINNING && bkOrigin != BOOKMARK_CURRENT && bkOrigin != BOOKMARK_END)
             return MAPI_E_INVALID_BOOKMARK;
         return machine_call("IMAPITable::SeekRow", [&]() -> HRESULT {
-            int64_t count = machine::count_messages(thread_database(), folderId_);
+            // The rows are counted only as far as the seek could reach, so seeking to the
+            // beginning of a large folder reads nothing.
+            int64_t reach = bkOrigin == BOOKMARK_END ? std::numeric_limits<int64_t>::max()
+                                                     : std::max<int64_t>(cursor_, 0) + std::max<LONG>(lRowCount, 0);
+            int64_t count = machine::count_messages(thread_database(), folderId_, reach);
             int64_t origin = bkOrigin == BOOKMARK_BEGINNING ? 0 : bkOrigin == BOOKMARK_CURRENT ? cursor_ : count;
             origin = std::min(origin, count);
             int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "simhost/faults.h"
 #include "simhost/mapi_admin.h"
 
 namespace {
@@ -15,6 +16,8 @@ bool simhost::mapi::initialized()
 
 HRESULT MAPIInitialize(LPVOID lpMapiInit)
 {
+    if (auto fault = simhost::faults::take("MAPIInitialize"))
+        return static_cast<HRESULT>(fault->result.value_or(MAPI_E_CALL_FAILED));
     if (lpMapiInit != nullptr && static_cast<const MAPIINIT_0*>(lpMapiInit)->ulVersion != MAPI_INIT_VERSION)
         return MAPI_E_VERSION;
     ++g_initializations;

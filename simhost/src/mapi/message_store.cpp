@@ -109,7 +109,8 @@ public:
     HRESULT NotifyNewMail(LPVOID) override { return not_built("IMsgStore::NotifyNewMail"); }
 
 protected:
-    std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena) override
+    std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena,
+                                                          const SPropTagArray*) override
     {
         auto store = machine::find_mail_store(database, storeId_);
         if (!store) return std::nullopt;

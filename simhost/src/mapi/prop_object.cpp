@@ -85,6 +85,14 @@ SPropValue time_value(ULONG tag, int64_t fileTime)
     return value;
 }
 
+bool asks_for(const SPropTagArray* asked, ULONG tag)
+{
+    if (asked == nullptr) return true;
+    for (ULONG index = 0; index < asked->cValues; ++index)
+        if (PROP_ID(asked->aulPropTag[index]) == PROP_ID(tag)) return true;
+    return false;
+}
+
 std::string tags_text(const SPropTagArray* tags)
 {
     if (tags == nullptr) return "all";

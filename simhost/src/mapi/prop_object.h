@@ -33,6 +33,8 @@ SPropValue boolean_value(ULONG tag, bool truth);
 // A PT_SYSTIME value from a file time (100 ns units since 1601, UTC).
 SPropValue time_value(ULONG tag, int64_t fileTime);
 
+// True when `asked` is null (every property) or holds the tag's identifier.
+bool asks_for(const SPropTagArray* asked, ULONG tag);
 // The tags as text for the record of calls: "0x35DF0003 0x35E00102".
 std::string tags_text(const SPropTagArray* tags);
 
@@ -63,7 +65,7 @@ public:
         if (auto failure = injected_failure(call)) return *failure;
         return machine_call(call, [&]() -> HRESULT {
             PropertyArena arena;
-            auto own = own_properties(thread_database(), arena);
+            auto own = own_properties(thread_database(), arena, lpPropTagArray);
             if (!own) return MAPI_E_OBJECT_DELETED;
             return answer_props(*own, lpPropTagArray, lpcValues, lppPropArray);
         });
@@ -96,9 +98,10 @@ protected:
     ~PropObject() override { record_call(name("Release")); }
 
     // The object's values as they are now, their data in `arena`; nullopt when the object
-    // is gone. May throw (the call then fails with MAPI_E_CALL_FAILED).
-    virtual std::optional<std::vector<SPropValue>> own_properties(machine::Database& database,
-                                                                  PropertyArena& arena) = 0;
+    // is gone. `asked` (null: all) lets it leave out costly values nobody asked for. May
+    // throw (the call then fails with MAPI_E_CALL_FAILED).
+    virtual std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena,
+                                                                  const SPropTagArray* asked) = 0;
 
     std::string name(std::string_view method) const
     {

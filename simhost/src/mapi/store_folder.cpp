@@ -197,7 +197,8 @@ public:
     HRESULT EmptyFolder(ULONG_PTR, LPMAPIPROGRESS, ULONG) override { return not_built("IMAPIFolder::EmptyFolder"); }
 
 protected:
-    std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena) override
+    std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena,
+                                                          const SPropTagArray* asked) override
     {
         auto folder = machine::find_folder(database, folderId_);
         if (!folder) return std::nullopt;
@@ -208,9 +209,11 @@ protected:
             string_value(PR_DISPLAY_NAME, folder->name, arena),
             long_value(PR_OBJECT_TYPE, MAPI_FOLDER),
             long_value(PR_FOLDER_TYPE, folder->parent_id ? FOLDER_GENERIC : FOLDER_ROOT),
-            long_value(PR_CONTENT_COUNT, static_cast<ULONG>(machine::count_messages(database, folderId_))),
             boolean_value(PR_SUBFOLDERS, !machine::child_folders(database, folderId_).empty()),
         };
+        // Counting reads the whole folder: only when asked, so reading a name stays cheap.
+        if (asks_for(asked, PR_CONTENT_COUNT))
+            values.push_back(long_value(PR_CONTENT_COUNT, static_cast<ULONG>(machine::count_messages(database, folderId_))));
         if (folder->comment) values.push_back(string_value(PR_COMMENT, *folder->comment, arena));
         return values;
     }

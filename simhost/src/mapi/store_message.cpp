@@ -213,7 +213,8 @@ public:
     }
 
 protected:
-    std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena) override
+    std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena,
+                                                          const SPropTagArray*) override
     {
         std::vector<SPropValue> values;
         if (messageId_) {

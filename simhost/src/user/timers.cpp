@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "kernel/scheduler.h"
+#include "simhost/faults.h"
 #include "simhost/kernel.h"
 #include "simhost/user.h"
 #include "common/unsupported_call.h"
@@ -29,8 +30,13 @@ UINT_PTR next_timer_id = 1;  // guarded by kernel::lock()
 // that timer starts over with the new period and procedure and keeps its id; otherwise a
 // new id is returned. A WM_TIMER is made only when the queue is idle and the timer is due;
 // periods missed while the thread was busy are not queued up. Window timers are not built.
+// An injected fault gives 0 with its last error, and no timer.
 UINT_PTR SetTimer(HWND window, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc)
 {
+    if (auto fault = faults::take("SetTimer")) {
+        SetLastError(fault->error);
+        return 0;
+    }
     if (window != nullptr) {
         report_unsupported("SetTimer", "a timer of a window");
         return 0;

@@ -1,0 +1,235 @@
+// Folders through MAPI: contents tables sorted by delivery time and read in batches,
+// hierarchy tables, creating folders, and moving and deleting messages.
+#include <gtest/gtest.h>
+
+#include "store_fixture.h"
+
+namespace {
+
+using simhost::testing::kAliceDn;
+
+class MapiFolder : public simhost::testing::StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        agent = open_default_store();
+        ASSERT_EQ(open_mailbox(agent, kAliceDn, &alice), S_OK);
+        top = open<IMAPIFolder>(alice, binary_property(alice, PR_IPM_SUBTREE_ENTRYID), MAPI_FOLDER);
+        inbox = child_folder(top, "Inbox");
+        ASSERT_NE(inbox, nullptr);
+    }
+    void TearDown() override
+    {
+        for (IUnknown* object : std::initializer_list<IUnknown*>{inbox, top, alice, agent}) UlRelease(object);
+        StoreTest::TearDown();
+    }
+
+    struct Row {
+        std::vector<BYTE> entry_id;
+        std::string subject;
+        std::optional<int64_t> delivered;
+        std::optional<ULONG> size;
+    };
+
+    static std::vector<Row> rows_of(LPSRowSet rows)
+    {
+        std::vector<Row> read;
+        for (ULONG index = 0; index < rows->cRows; ++index) {
+            const SPropValue* values = rows->aRow[index].lpProps;
+            Row row;
+            row.entry_id.assign(values[0].Value.bin.lpb, values[0].Value.bin.lpb + values[0].Value.bin.cb);
+            if (values[1].ulPropTag == PR_MESSAGE_DELIVERY_TIME)
+                row.delivered = static_cast<int64_t>(uint64_t{values[1].Value.ft.dwHighDateTime} << 32 |
+                                                     values[1].Value.ft.dwLowDateTime);
+            if (values[2].ulPropTag == PR_MESSAGE_SIZE) row.size = values[2].Value.ul;
+            if (values[3].ulPropTag == PR_SUBJECT) row.subject = values[3].Value.lpszA;
+            read.push_back(std::move(row));
+        }
+        return read;
+    }
+
+    // The folder's rows sorted by delivery time, read `batch` at a time.
+    std::vector<Row> sorted_contents(LPMAPIFOLDER folder, LONG batch = 50)
+    {
+        LPMAPITABLE table = nullptr;
+        EXPECT_EQ(folder->GetContentsTable(MAPI_DEFERRED_ERRORS, &table), S_OK);
+        SizedSPropTagArray<4> columns{4, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SUBJECT}};
+        EXPECT_EQ(table->SetColumns(columns.get(), 0), S_OK);
+        SizedSSortOrderSet<1> order{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
+        EXPECT_EQ(table->SortTable(order.get(), 0), S_OK);
+        EXPECT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+        std::vector<Row> all;
+        while (true) {
+            LPSRowSet rows = nullptr;
+            EXPECT_EQ(table->QueryRows(batch, 0, &rows), S_OK);
+            auto read = rows_of(rows);
+            FreeProws(rows);
+            if (read.empty()) break;
+            all.insert(all.end(), read.begin(), read.end());
+        }
+        UlRelease(table);
+        return all;
+    }
+
+    static std::vector<std::string> subjects(const std::vector<Row>& rows)
+    {
+        std::vector<std::string> names;
+        for (const auto& row : rows) names.push_back(row.subject);
+        return names;
+    }
+
+    LPMDB agent = nullptr;
+    LPMDB alice = nullptr;
+    LPMAPIFOLDER top = nullptr;
+    LPMAPIFOLDER inbox = nullptr;
+};
+
+TEST_F(MapiFolder, ContentsComeOldestFirstInBatchesWithTiesInArrivalOrder)
+{
+    for (LONG batch : {1, 2, 50}) {
+        auto rows = sorted_contents(inbox, batch);
+        EXPECT_EQ(subjects(rows), (std::vector<std::string>{"oldest", "tie one", "tie two", "young", "no time"}))
+            << "batch " << batch;
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows[0].size, 5u);
+        EXPECT_FALSE(rows[4].delivered);  // no delivery time, no size: PT_ERROR columns
+        EXPECT_FALSE(rows[4].size);
+    }
+
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
+    ULONG count = 0;
+    EXPECT_EQ(table->GetRowCount(0, &count), S_OK);
+    EXPECT_EQ(count, 5u);
+    LONG sought = 0;
+    EXPECT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 3, &sought), S_OK);
+    EXPECT_EQ(sought, 3);
+    EXPECT_EQ(table->SeekRow(BOOKMARK_CURRENT, 10, &sought), S_OK);
+    EXPECT_EQ(sought, 2);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(50, 0, &rows), S_OK);
+    EXPECT_EQ(rows->cRows, 0u);
+    FreeProws(rows);
+    // Without a sort the rows come in the order the messages arrived.
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+    SizedSPropTagArray<1> subject{1, {PR_SUBJECT}};
+    ASSERT_EQ(table->SetColumns(subject.get(), 0), S_OK);
+    ASSERT_EQ(table->QueryRows(2, TBL_NOADVANCE, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 2u);
+    EXPECT_STREQ(rows->aRow[0].lpProps[0].Value.lpszA, "young");
+    FreeProws(rows);
+    SizedSSortOrderSet<1> descending{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_DESCEND}}};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(table->SortTable(descending.get(), 0), MAPI_E_TOO_COMPLEX);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("SortTable"), std::string::npos);
+    UlRelease(table);
+}
+
+TEST_F(MapiFolder, HierarchyTablesListDirectChildrenInCreationOrder)
+{
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(inbox->GetHierarchyTable(0, &table), S_OK);
+    SizedSPropTagArray<1> columns{1, {PR_DISPLAY_NAME}};
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(HrQueryAllRows(table, columns.get(), nullptr, nullptr, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 2u);
+    EXPECT_STREQ(rows->aRow[0].lpProps[0].Value.lpszA, "Projects");
+    EXPECT_STREQ(rows->aRow[1].lpProps[0].Value.lpszA, "Archive");
+    FreeProws(rows);
+    UlRelease(table);
+}
+
+TEST_F(MapiFolder, CreateFolderOpensAnExistingNameWhateverItsCase)
+{
+    LPMAPIFOLDER cleanup = nullptr;
+    ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("System Cleanup"),
+                                const_cast<LPSTR>("System Cleanup folder"), nullptr, OPEN_IF_EXISTS, &cleanup),
+              S_OK);
+    EXPECT_EQ(string_property(cleanup, PR_COMMENT), "System Cleanup folder");
+    LPMAPIFOLDER again = nullptr;
+    ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("SYSTEM cleanup"), nullptr, nullptr, OPEN_IF_EXISTS,
+                                &again),
+              S_OK);
+    EXPECT_EQ(binary_property(again, PR_ENTRYID), binary_property(cleanup, PR_ENTRYID));
+    EXPECT_EQ(string_property(again, PR_DISPLAY_NAME), "System Cleanup");
+    LPMAPIFOLDER clash = nullptr;
+    EXPECT_EQ(top->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("system cleanup"), nullptr, nullptr, 0, &clash),
+              MAPI_E_COLLISION);
+    EXPECT_EQ(clash, nullptr);
+    LPMAPIFOLDER nested = nullptr;
+    ASSERT_EQ(cleanup->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("Inbox"), nullptr, nullptr, OPEN_IF_EXISTS, &nested),
+              S_OK);
+    EXPECT_EQ(binary_property(nested, PR_PARENT_ENTRYID), binary_property(cleanup, PR_ENTRYID));
+    for (IUnknown* object : std::initializer_list<IUnknown*>{nested, again, cleanup}) object->Release();
+    // The new folder comes last among the top's children.
+    LPMAPITABLE table = nullptr;
+    ASSERT_EQ(top->GetHierarchyTable(0, &table), S_OK);
+    ULONG count = 0;
+    ASSERT_EQ(table->GetRowCount(0, &count), S_OK);
+    ASSERT_EQ(table->SeekRow(BOOKMARK_END, -1, nullptr), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
+    EXPECT_STREQ(rows->aRow[0].lpProps[1].Value.lpszA, "System Cleanup");
+    EXPECT_EQ(count, 6u);
+    FreeProws(rows);
+    UlRelease(table);
+}
+
+TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries)
+{
+    auto before = sorted_contents(inbox);  // oldest, tie one, tie two, young, no time
+    auto* deleted = open<IMAPIFolder>(alice, binary_property(alice, PR_IPM_WASTEBASKET_ENTRYID), MAPI_FOLDER);
+    auto* projects = child_folder(inbox, "Projects");
+    auto projectRows = sorted_contents(projects);
+    UlRelease(projects);
+    auto list_of = [](std::vector<std::vector<BYTE>>& entries, std::vector<SBinary>& binaries) {
+        binaries.clear();
+        for (auto& entry : entries) binaries.push_back({static_cast<ULONG>(entry.size()), entry.data()});
+        return ENTRYLIST{static_cast<ULONG>(binaries.size()), binaries.data()};
+    };
+    std::vector<SBinary> binaries;
+
+    // "young" goes first, so the later ones arrive after it.
+    std::vector<std::vector<BYTE>> young{before[3].entry_id};
+    ENTRYLIST youngList = list_of(young, binaries);
+    ASSERT_EQ(inbox->CopyMessages(&youngList, nullptr, deleted, 0, nullptr, MESSAGE_MOVE), S_OK);
+    // The two oldest, bytes that name nothing, and a message of another folder.
+    std::vector<std::vector<BYTE>> mixed{before[0].entry_id, before[1].entry_id, {9, 9, 9}, projectRows[0].entry_id};
+    ENTRYLIST mixedList = list_of(mixed, binaries);
+    EXPECT_EQ(inbox->CopyMessages(&mixedList, &IID_IMAPIFolder, deleted, 0, nullptr, MESSAGE_MOVE | MAPI_DECLINE_OK),
+              MAPI_W_PARTIAL_COMPLETION);
+
+    auto moved = sorted_contents(deleted);
+    ASSERT_EQ(subjects(moved), (std::vector<std::string>{"oldest", "tie one", "young"}));
+    EXPECT_EQ(moved[0].delivered, before[0].delivered);
+    EXPECT_EQ(moved[1].size, before[1].size);
+    EXPECT_NE(moved[0].entry_id, before[0].entry_id);
+    EXPECT_EQ(subjects(sorted_contents(inbox)), (std::vector<std::string>{"tie two", "no time"}));
+    ULONG type = 0;
+    LPUNKNOWN object = nullptr;
+    EXPECT_EQ(alice->OpenEntry(static_cast<ULONG>(before[0].entry_id.size()),
+                               reinterpret_cast<LPENTRYID>(before[0].entry_id.data()), nullptr, 0, &type, &object),
+              MAPI_E_NOT_FOUND);
+
+    // Ties in arrival order in the destination: "tie two" arrives after "tie one".
+    std::vector<std::vector<BYTE>> tieTwo{before[2].entry_id};
+    ENTRYLIST tieList = list_of(tieTwo, binaries);
+    ASSERT_EQ(inbox->CopyMessages(&tieList, nullptr, deleted, 0, nullptr, MESSAGE_MOVE), S_OK);
+    EXPECT_EQ(subjects(sorted_contents(deleted)), (std::vector<std::string>{"oldest", "tie one", "tie two", "young"}));
+
+    // A copy leaves the original; deleting a known and an unknown entry is partial.
+    auto* archive = child_folder(inbox, "Archive");
+    std::vector<std::vector<BYTE>> noTime{sorted_contents(inbox)[0].entry_id};
+    ENTRYLIST noTimeList = list_of(noTime, binaries);
+    EXPECT_EQ(inbox->CopyMessages(&noTimeList, nullptr, archive, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(subjects(sorted_contents(archive)), (std::vector<std::string>{"no time"}));
+    noTime.push_back({9, 9, 9});
+    ENTRYLIST deleteList = list_of(noTime, binaries);
+    EXPECT_EQ(inbox->DeleteMessages(&deleteList, 0, nullptr, 0), MAPI_W_PARTIAL_COMPLETION);
+    EXPECT_TRUE(sorted_contents(inbox).empty());
+    EXPECT_EQ(subjects(sorted_contents(archive)), (std::vector<std::string>{"no time"}));
+    for (IUnknown* released : std::initializer_list<IUnknown*>{archive, deleted}) released->Release();
+}
+
+}  // namespace
