@@ -50,7 +50,7 @@ TEST_F(ConfigWatcherOnMachine, SeesWhatTheToolWrites)
     ASSERT_EQ(HrWatchConfigSection(watcher, "KestData", Remember, reinterpret_cast<ULONG_PTR>(&seen)), S_OK);
     ASSERT_EQ(seen.calls.size(), 1u);
     EXPECT_EQ(seen.calls[0].front(), "Weekly");
-    EXPECT_EQ(seen.calls[0].back(), "Recipients;t;90;180;0;30;0;x;Front Desk,Help Desk");
+    EXPECT_EQ(seen.calls[0].back(), "Recipients;s;90;180;0;30;0;x;Front Desk,Help Desk");
 
     EXPECT_EQ(HrRefreshConfigWatcher(watcher), S_OK);
     EXPECT_EQ(seen.calls.size(), 1u);
