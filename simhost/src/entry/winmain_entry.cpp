@@ -1,4 +1,6 @@
 // The runtime library's start-up for a windowed program.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "simhost/kernel.h"
@@ -36,5 +38,11 @@ int main(int argc, char** argv)
     __argc = argc;
     __argv = argv;
     std::string commandLine = arguments_after_program(argc, argv);
-    return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    // The platform ends a program's other threads together with the process. Here they would
+    // go on running while static objects are destroyed under them (a thread that is just
+    // ending runs simhost's exit hooks), so the process ends without those destructors, once
+    // what was written to the standard streams is out.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }

@@ -1,0 +1,298 @@
+// The folder walk, item aging, the moves and the purge of one mailbox.
+#include "folder_cleanup.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "cleanup_report.h"
+#include "engine_codes.h"
+#include "mapi_list_utils.h"
+
+namespace {
+
+const char szSystemCleanup[] = "System Cleanup";
+const char szSystemCleanupComment[] = "System Cleanup folder";
+const char szTopOfStore[] = "Top of Information Store";
+constexpr size_t cchMirrorName = 79 + 1;
+constexpr ULONG cMirrorLevelsMax = 50;
+constexpr int64_t cTicksPerDay = 864000000000;
+
+enum { iColEntryId, iColDeliveryTime, iColSize };
+
+BOOL FIsSystemCleanupName(const SPropValue& value)
+{
+    return PROP_TYPE(value.ulPropTag) == PT_STRING8 && lstrcmpiA(value.Value.lpszA, szSystemCleanup) == 0;
+}
+
+}  // namespace
+
+HRESULT HrCleanupMailbox(CMailboxStore* lpStore, CMapiEntryId* lpOwnerEntryId, CleanupStats* lpStats)
+{
+    lpStats->fLimitReached = 0;
+    lpStats->cItemsMailbox = 0;
+    lpStats->cDeletedMailbox = 0;
+    lpStats->cReportLines = 0;
+    lpStats->pReportHead = nullptr;
+    lpStats->pReportTail = nullptr;
+
+    CIpmSubtreeFolder top(lpStore);
+    HRESULT hr = top.HrOpen(MAPI_MODIFY);
+    if (SUCCEEDED(hr)) hr = HrProcessFolderTree(&top, &top, lpStats);
+    if (SUCCEEDED(hr)) hr = HrPurgeDeletedItems(&top, lpStats);
+    if (SUCCEEDED(hr)) hr = HrSendCleanupReport(lpOwnerEntryId, lpStats);
+    FreeReportLines(lpStats);
+    return hr;
+}
+
+HRESULT HrProcessFolderTree(CMapiFolder* lpTop, CMapiFolder* lpFolder, CleanupStats* lpStats)
+{
+    HRESULT hr = HrProcessFolderContents(lpTop, lpFolder, lpStats);
+    if (FAILED(hr)) return hr;
+    if (lpStats->fLimitReached) return S_OK;
+
+    LPMAPITABLE lpTable = nullptr;
+    LPSRowSet lpRows = nullptr;
+    SizedSPropTagArray<2> columns{2, {PR_DISPLAY_NAME, PR_ENTRYID}};
+    ULONG cRows = 0;
+    hr = lpFolder->lpFolder->GetHierarchyTable(0, &lpTable);
+    if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
+    if (SUCCEEDED(hr)) hr = lpTable->GetRowCount(0, &cRows);
+    if (SUCCEEDED(hr) && cRows > 0) {
+        hr = lpTable->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+        if (SUCCEEDED(hr)) hr = lpTable->QueryRows(static_cast<LONG>(cRows), 0, &lpRows);
+    }
+    if (SUCCEEDED(hr) && lpRows != nullptr) {
+        hr = S_OK;
+        for (ULONG i = 0; i < lpRows->cRows; i++) {
+            const SRow& row = lpRows->aRow[i];
+            if (FIsSystemCleanupName(row.lpProps[0])) continue;
+            CEntryIdFolder subfolder(static_cast<CMsgStore*>(lpTop->lpParent));
+            HRESULT hrCopy = subfolder.HrSetEntryIdFromProp(&row.lpProps[1]);
+            if (FAILED(hrCopy)) {
+                hr = hrCopy;
+                break;
+            }
+            if (hrCopy != S_OK) continue;  // a row without an entry ID names nothing to open
+            CDeletedItemsFolder deletedItems(static_cast<CMsgStore*>(lpTop->lpParent));
+            if (deletedItems.HrGetEntryId() == S_OK && deletedItems.FIsSameFolder(&subfolder)) continue;
+            if (FAILED(subfolder.HrOpen(MAPI_MODIFY))) continue;
+            // A failure below a subfolder ends only that subfolder's walk.
+            HrProcessFolderTree(lpTop, &subfolder, lpStats);
+            if (lpStats->fLimitReached) break;
+        }
+    }
+    if (lpRows != nullptr) FreeProws(lpRows);
+    if (lpTable != nullptr) lpTable->Release();
+    return hr;
+}
+
+HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, CleanupStats* lpStats)
+{
+    ULONG cDays = 0;
+    GetFolderAgeLimit(lpFolder, lpStats, &cDays);
+
+    LPMAPITABLE lpTable = nullptr;
+    LPSRowSet lpRows = nullptr;
+    LPENTRYLIST lpEntries = nullptr;
+    ULONG cFolderItems = 0;
+    SizedSPropTagArray<3> columns{3, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE}};
+    SizedSSortOrderSet<1> sort{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
+
+    HRESULT hr = lpFolder->lpFolder->GetContentsTable(MAPI_DEFERRED_ERRORS, &lpTable);
+    if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
+    if (SUCCEEDED(hr)) hr = lpTable->SortTable(sort.get(), 0);
+    if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+
+    BOOL fScanEnded = FALSE;
+    while (SUCCEEDED(hr) && !fScanEnded) {
+        hr = HrQueryRowBatch(lpTable, cRowsPerBatch, &lpRows);
+        if (hr == E_AGENT_END_OF_TABLE) {
+            hr = S_OK;
+            break;
+        }
+        if (FAILED(hr)) break;
+        for (ULONG i = 0; i < lpRows->cRows && !fScanEnded; i++) {
+            const SPropValue* lpProps = lpRows->aRow[i].lpProps;
+            // The rows are oldest first: the first young item ends the scan. An item
+            // without a delivery time is never old, and comes last.
+            if (PROP_TYPE(lpProps[iColDeliveryTime].ulPropTag) != PT_SYSTIME ||
+                !FIsOlderThan(cDays, lpProps[iColDeliveryTime].Value.ft)) {
+                fScanEnded = TRUE;
+                break;
+            }
+            if (PROP_TYPE(lpProps[iColEntryId].ulPropTag) != PT_BINARY) continue;
+            const SBinary& entryId = lpProps[iColEntryId].Value.bin;
+            hr = lpEntries == nullptr ? HrNewEntryIdList(entryId.cb, entryId.lpb, &lpEntries)
+                                      : HrAddToEntryIdList(entryId.cb, entryId.lpb, lpEntries);
+            if (FAILED(hr)) break;
+            uint64_t cbItem = PROP_TYPE(lpProps[iColSize].ulPropTag) == PT_LONG ? lpProps[iColSize].Value.ul : 0;
+            if (lpStats->ulMode == ulModeDelete) {
+                lpStats->cDeleted++;
+                lpStats->cbDeleted += cbItem;
+            } else {
+                lpStats->cMoved++;
+                lpStats->cbMoved += cbItem;
+            }
+            lpStats->cItemsPass++;
+            cFolderItems++;
+            lpStats->cItemsMailbox++;
+            if (lpStats->cItemsMailbox >= lpStats->cItemLimit) {
+                lpStats->fLimitReached = 1;
+                fScanEnded = TRUE;
+            }
+        }
+        FreeProws(lpRows);
+        lpRows = nullptr;
+    }
+
+    if (SUCCEEDED(hr) && cFolderItems > 0) {
+        hr = HrDisposeMessages(lpTop, lpFolder, lpEntries, lpStats);
+        if (SUCCEEDED(hr)) hr = HrAddReportLine(cFolderItems, lpFolder, lpStats);
+    }
+    HrFreeEntryIdList(&lpEntries);
+    if (lpTable != nullptr) lpTable->Release();
+    return hr;
+}
+
+HRESULT HrQueryRowBatch(LPMAPITABLE lpTable, ULONG cRows, LPSRowSet* lppRows)
+{
+    *lppRows = nullptr;
+    LPSRowSet lpRows = nullptr;
+    HRESULT hr = lpTable->QueryRows(static_cast<LONG>(cRows), 0, &lpRows);
+    if (FAILED(hr)) return E_FAIL;
+    if (lpRows == nullptr || lpRows->cRows == 0) {
+        FreeProws(lpRows);
+        return E_AGENT_END_OF_TABLE;
+    }
+    *lppRows = lpRows;
+    return hr;
+}
+
+HRESULT HrDisposeMessages(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, CleanupStats* lpStats)
+{
+    if (lpEntries == nullptr) return E_AGENT_END_OF_TABLE;
+    if (lpStats->ulMode == ulModeDelete) return HrDeleteMessages(lpFolder, lpEntries);
+    if (lpStats->ulMode == ulModeDeletedItems) return HrMoveToDeletedItems(lpTop, lpFolder, lpEntries);
+    return HrMoveToCleanupFolder(lpTop, lpFolder, lpEntries);
+}
+
+HRESULT HrDeleteMessages(CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
+{
+    return lpFolder->lpFolder->DeleteMessages(lpEntries, 0, nullptr, 0);
+}
+
+HRESULT HrMoveToDeletedItems(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
+{
+    CDeletedItemsFolder deletedItems(static_cast<CMsgStore*>(lpTop->lpParent));
+    HRESULT hr = deletedItems.HrOpen(MAPI_MODIFY);
+    if (FAILED(hr)) return hr;
+    return lpFolder->lpFolder->CopyMessages(lpEntries, &IID_IMAPIFolder, deletedItems.lpFolder, 0, nullptr,
+                                            MESSAGE_MOVE | MAPI_DECLINE_OK);
+}
+
+HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
+{
+    LPMAPIFOLDER lpTarget = nullptr;
+    HRESULT hr = lpTop->lpFolder->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>(szSystemCleanup),
+                                               const_cast<LPSTR>(szSystemCleanupComment), nullptr, OPEN_IF_EXISTS,
+                                               &lpTarget);
+    if (FAILED(hr)) return hr;
+
+    // Walk up from the source folder to the top, recording the names on the way.
+    char rgszLevels[cMirrorLevelsMax][cchMirrorName];
+    ULONG cLevels = 0;
+    LPMAPIFOLDER lpCurrent = lpFolder->lpFolder;
+    lpCurrent->AddRef();
+    SizedSPropTagArray<2> tags{2, {PR_DISPLAY_NAME, PR_PARENT_ENTRYID}};
+    while (SUCCEEDED(hr)) {
+        ULONG cValues = 0;
+        LPSPropValue lpProps = nullptr;
+        hr = lpCurrent->GetProps(tags.get(), 0, &cValues, &lpProps);
+        if (FAILED(hr)) break;
+        if (PROP_TYPE(lpProps[0].ulPropTag) != PT_STRING8 || PROP_TYPE(lpProps[1].ulPropTag) != PT_BINARY) {
+            hr = MAPI_E_NOT_FOUND;
+        } else if (lstrcmpiA(lpProps[0].Value.lpszA, szTopOfStore) == 0) {
+            MAPIFreeBuffer(lpProps);
+            break;
+        } else if (cLevels == cMirrorLevelsMax) {
+            // No top within fifty levels: no mirror of a path that was not seen whole.
+            hr = MAPI_E_NOT_FOUND;
+        } else {
+            lstrcpynA(rgszLevels[cLevels++], lpProps[0].Value.lpszA, cchMirrorName);
+            ULONG ulObjType = 0;
+            LPUNKNOWN lpParent = nullptr;
+            hr = lpFolder->lpFolder->OpenEntry(lpProps[1].Value.bin.cb,
+                                               reinterpret_cast<LPENTRYID>(lpProps[1].Value.bin.lpb), nullptr,
+                                               MAPI_MODIFY, &ulObjType, &lpParent);
+            if (SUCCEEDED(hr)) {
+                lpCurrent->Release();
+                lpCurrent = static_cast<LPMAPIFOLDER>(lpParent);
+            }
+        }
+        MAPIFreeBuffer(lpProps);
+    }
+    lpCurrent->Release();
+
+    // Create the mirror from the outermost level down to the source folder's own name.
+    while (SUCCEEDED(hr) && cLevels > 0) {
+        LPMAPIFOLDER lpChild = nullptr;
+        hr = lpTarget->CreateFolder(FOLDER_GENERIC, rgszLevels[--cLevels], const_cast<LPSTR>(szSystemCleanupComment),
+                                    nullptr, OPEN_IF_EXISTS, &lpChild);
+        if (SUCCEEDED(hr)) {
+            lpTarget->Release();
+            lpTarget = lpChild;
+        }
+    }
+    if (SUCCEEDED(hr))
+        hr = lpFolder->lpFolder->CopyMessages(lpEntries, &IID_IMAPIFolder, lpTarget, 0, nullptr,
+                                              MESSAGE_MOVE | MAPI_DECLINE_OK);
+    lpTarget->Release();
+    return hr;
+}
+
+void GetFolderAgeLimit(CMapiFolder* lpFolder, CleanupStats* lpStats, ULONG* lpcDays)
+{
+    auto* lpStore = static_cast<CMsgStore*>(lpFolder->lpParent);
+    CInboxFolder inbox(lpStore);
+    CSentItemsFolder sentItems(lpStore);
+    CDeletedItemsFolder deletedItems(lpStore);
+    if (inbox.HrGetEntryId() == S_OK && inbox.FIsSameFolder(lpFolder))
+        *lpcDays = lpStats->cDaysInbox;
+    else if (sentItems.HrGetEntryId() == S_OK && sentItems.FIsSameFolder(lpFolder))
+        *lpcDays = lpStats->cDaysSentItems;
+    else if (deletedItems.HrGetEntryId() == S_OK && deletedItems.FIsSameFolder(lpFolder))
+        *lpcDays = lpStats->cDaysDeletedItems;
+    else
+        *lpcDays = lpStats->cDaysOther;
+}
+
+BOOL FIsOlderThan(ULONG cDays, FILETIME ftDelivery)
+{
+    // Past this many days the span no longer fits a signed 64-bit file time.
+    if (cDays > INT64_MAX / cTicksPerDay) return FALSE;
+    FILETIME ftNow;
+    GetSystemTimeAsFileTime(&ftNow);
+    int64_t llNow = static_cast<int64_t>((uint64_t{ftNow.dwHighDateTime} << 32) | ftNow.dwLowDateTime);
+    int64_t llDelivery = static_cast<int64_t>((uint64_t{ftDelivery.dwHighDateTime} << 32) | ftDelivery.dwLowDateTime);
+    int64_t llThreshold = static_cast<int64_t>(cDays) * cTicksPerDay;
+    // A delivery time past now is younger than any limit, and one beyond the file-time
+    // range is no time at all; neither may make the subtraction wrap.
+    if (llDelivery < 0 || llDelivery > llNow) return FALSE;
+    return llNow - llDelivery > llThreshold;
+}
+
+HRESULT HrPurgeDeletedItems(CMapiFolder* lpTop, CleanupStats* lpStats)
+{
+    if (lpStats->fLimitReached) return S_OK;
+    CDeletedItemsFolder deletedItems(static_cast<CMsgStore*>(lpTop->lpParent));
+    HRESULT hr = deletedItems.HrOpen(MAPI_MODIFY);
+    if (FAILED(hr)) return hr;
+    ULONG ulMode = lpStats->ulMode;
+    lpStats->ulMode = ulModeDelete;
+    lpStats->cItemsPass = 0;
+    lpStats->cDeletedMailbox = 0;
+    HrProcessFolderTree(lpTop, &deletedItems, lpStats);
+    lpStats->cDeletedMailbox = lpStats->cItemsPass;
+    lpStats->ulMode = ulMode;
+    return hr;
+}

@@ -1,0 +1,288 @@
+// Whole cleanup runs over an organisation loaded into a test machine, on the manual
+// clock: what is moved and deleted, the report mail and the events, byte for byte.
+#include "mailbox_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "agent_org.h"
+#include "kestdata_configuration.h"
+#include "kestdata_values.h"
+#include "simhost/clock.h"
+
+namespace {
+
+using namespace cleanup_testing;
+using namespace std::chrono;
+
+const simhost::clock::TimePoint tpNow = sys_days(year(2024) / March / 11) + hours(0) + minutes(5);
+
+std::string DeliveredDaysAgo(double dblDays)
+{
+    auto tp = time_point_cast<seconds>(tpNow - duration_cast<seconds>(duration<double, days::period>(dblDays)));
+    auto day = floor<days>(tp);
+    year_month_day date(day);
+    hh_mm_ss time(tp - day);
+    char sz[32];
+    snprintf(sz, sizeof(sz), "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+             static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+             static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+    return sz;
+}
+
+nlohmann::json Item(const char* pszSubject, double dblDays, int cb)
+{
+    return {{"subject", pszSubject}, {"delivered", DeliveredDaysAgo(dblDays)}, {"size", cb}};
+}
+
+nlohmann::json Folder(const char* pszName, nlohmann::json items, nlohmann::json folders = nlohmann::json::array())
+{
+    return {{"name", pszName}, {"items", items}, {"folders", folders}};
+}
+
+nlohmann::json RunOrganisation(int cExtraOldInbox = 0)
+{
+    auto inboxItems = nlohmann::json::array({Item("Old inbox", 120, 1000), Item("Young inbox", 5, 100)});
+    for (int i = 0; i < cExtraOldInbox; i++) inboxItems.push_back(Item(("Bulk " + std::to_string(i)).c_str(), 500 - i, 10));
+    auto folders = nlohmann::json::array({
+        Folder("Inbox", inboxItems,
+               {Folder("Projects", {Item("Old project", 250, 2000)}, {Folder("2019", {Item("Old contract", 400, 3000)})})}),
+        Folder("Outbox", nlohmann::json::array()),
+        Folder("Sent Items", {Item("Old sent", 200, 500), Item("Young sent", 100, 50)}),
+        Folder("Deleted Items", {Item("Old deleted", 45, 700), Item("Young deleted", 2, 70)}),
+        Folder("Calendar", {Item("Old calendar", 300, 400)}),
+        Folder("SYSTEM CLEANUP", {Item("Kept", 999, 1)}),
+    });
+    return {{"organisation", "Org"}, {"site", "Site"}, {"servers", {"SRV1", "SRV2"}},
+            {"agent", {{"service", "Tarnwick"}, {"server", "SRV1"}, {"common_name", "Tarnwick"},
+                       {"object_guid", "3F8E2C71-9A4D-4B6E-8C15-7D2A90E4B6F3"}}},
+            {"containers",
+             {{{"name", "Recipients"},
+               {"recipients",
+                {{{"display_name", "Alice Archer"}, {"alias", "AliceA"}, {"type", "mailuser"}, {"server", "SRV1"},
+                  {"folders", folders}},
+                 {{"display_name", "All Staff"}, {"alias", "AllStaff"}, {"type", "distlist"}},
+                 {{"display_name", "Bob Baker"}, {"alias", "BobB"}, {"type", "mailuser"}, {"server", "SRV2"}},
+                 {{"display_name", "Ext Partner"}, {"alias", "ExtP"}, {"type", "remote"}},
+                 {{"display_name", "Frank Fox"}, {"alias", "FrankF"}, {"type", "mailuser"}, {"server", "SRV1"}}}}}}}};
+}
+
+const std::string szIntro =
+    "Sorvane Agent has performed an automated cleanup of folders in your mailbox. The following items have been "
+    "moved because their age is beyond the system age limit.\n\n";
+const std::string szClosing =
+    "\nYou can retrieve moved items except for those that have been deleted. Old items that you want to keep should "
+    "be kept in a personal folders file. Otherwise these items will be moved or deleted again the next time the "
+    "system cleanup is performed.";
+
+class MailboxRun : public AgentOrgTest {
+protected:
+    void SetUp() override
+    {
+        simhost::clock::use_manual(tpNow);
+        AgentOrgTest::SetUp();
+        LoadOrganisation(RunOrganisation(cExtraOldInbox));
+        OpenAgentStoreAndOutbox();
+        auto local = simhost::clock::to_local(tpNow);
+        char sz[64];
+        snprintf(sz, sizeof(sz), "%02d/%02d/%02d %02d:%02d:%02d", local.month, local.day, local.year % 100,
+                 local.hour, local.minute, local.second);
+        szNow = sz;
+    }
+    void TearDown() override
+    {
+        MAPIFreeBuffer(g_schedule.lpConfigValues);
+        g_schedule = ScheduleState{};
+        AgentOrgTest::TearDown();
+        simhost::clock::use_real();
+    }
+
+    void Configure(std::vector<std::string> entries)
+    {
+        std::vector<KestValue> values{std::string("Daily"), LONG{1}, LONG{1}};
+        for (int i = 0; i < 7; i++) values.emplace_back(Boolean{false});
+        values.insert(values.end(), {KestValue{Boolean{true}}, LONG{1}, LONG{1}, LONG{0}, LONG{0}, LONG{1},
+                                     std::string("SRV1"), std::string("Org"), std::string("Site"), std::string("/"),
+                                     std::string(";"), static_cast<LONG>(entries.size()), Binary{}});
+        for (auto& entry : entries) values.emplace_back(entry);
+        ASSERT_EQ(HrOnConfigurationChanged(0, u"KestData", static_cast<ULONG>(values.size()), MakeValues(values)), S_OK);
+    }
+
+    std::string Summary(int cMailboxes, int cMoved, const char* pszMoved, int cDeleted, const char* pszDeleted)
+    {
+        return "The Sorvane Agent has completed processing mailboxes\r\nStarted at:\t" + szNow +
+               "\r\nCompleted at:\t" + szNow + "\r\nMailboxes processed:\t" + std::to_string(cMailboxes) +
+               "\r\nNumber of msgs moved:\t" + std::to_string(cMoved) + "\r\nSize of msgs moved:\t" + pszMoved +
+               "\r\nNumber of msgs deleted from Deleted Items folder:\t" + std::to_string(cDeleted) +
+               "\r\nSize of msgs deleted from Deleted Items Folder:\t" + pszDeleted + ".";
+    }
+
+    // The run's events after the configuration event.
+    std::vector<AgentEvent> RunEvents()
+    {
+        auto events = Events();
+        events.erase(events.begin());
+        return events;
+    }
+
+    // Subjects of a folder of Alice's mailbox, by a path of names below the top.
+    std::vector<std::string> Subjects(std::vector<std::string> path)
+    {
+        auto folder = ToolJson({"mailbox", "show", "Alice Archer"});
+        for (const auto& name : path) {
+            nlohmann::json next;
+            for (const auto& child : folder["folders"])
+                if (child["name"] == name) next = child;
+            if (next.is_null()) return {"<no folder " + name + ">"};
+            folder = next;
+        }
+        std::vector<std::string> subjects;
+        for (const auto& item : folder["items"]) subjects.push_back(item["subject"]);
+        return subjects;
+    }
+
+    int cExtraOldInbox = 0;
+    std::string szNow;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(MailboxRun, ModeOneMirrorsTheFoldersUnderSystemCleanup)
+{
+    Configure({"Recipients;Y;90;180;100;30;0;xxBob Baker"});
+    RunMailboxCleanup();
+
+    EXPECT_EQ(RunEvents(), (std::vector<AgentEvent>{
+                               Information("Sorvane Agent started processing mailboxes at the scheduled time of " +
+                                           szNow + "."),
+                               Information(Summary(2, 5, "6.74 Kb", 1, "0.68 Kb"))}));
+    EXPECT_EQ(Subjects({"Inbox"}), (Names{"Young inbox", "Sorvane Report"}));
+    EXPECT_EQ(Subjects({"Deleted Items"}), (Names{"Young deleted"}));
+    // The user's own "SYSTEM CLEANUP" is the tree's root: reused, and never aged.
+    EXPECT_EQ(Subjects({"SYSTEM CLEANUP"}), (Names{"Kept"}));
+    EXPECT_EQ(Subjects({"SYSTEM CLEANUP", "Inbox"}), (Names{"Old inbox"}));
+    EXPECT_EQ(Subjects({"SYSTEM CLEANUP", "Inbox", "Projects"}), (Names{"Old project"}));
+    EXPECT_EQ(Subjects({"SYSTEM CLEANUP", "Inbox", "Projects", "2019"}), (Names{"Old contract"}));
+    EXPECT_EQ(Subjects({"SYSTEM CLEANUP", "Sent Items"}), (Names{"Old sent"}));
+    EXPECT_EQ(Subjects({"SYSTEM CLEANUP", "Calendar"}), (Names{"Old calendar"}));
+
+    auto mails = ToolJson({"mail", "list"});
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["recipients"][0]["name"], "Alice Archer");
+    EXPECT_EQ(mails[0]["body"], szIntro + "1 items were moved from the Inbox folder to the System Cleanup folder.\n"
+                                          "1 items were moved from the Projects folder to the System Cleanup folder.\n"
+                                          "1 items were moved from the 2019 folder to the System Cleanup folder.\n"
+                                          "1 items were moved from the Sent Items folder to the System Cleanup folder.\n"
+                                          "1 items were moved from the Calendar folder to the System Cleanup folder.\n"
+                                          "\n1 items were deleted.\n" +
+                                    szClosing);
+}
+
+TEST_F(MailboxRun, ModeZeroMovesToDeletedItemsAndThePurgeDeletesThemInTheSameRun)
+{
+    Configure({"Recipients;t;90;180;100;30;0;xxBob Baker"});
+    RunMailboxCleanup();
+    EXPECT_EQ(RunEvents().back(), Information(Summary(2, 5, "6.74 Kb", 6, "7.42 Kb")));
+    EXPECT_EQ(Subjects({"Deleted Items"}), (Names{"Young deleted"}));
+    EXPECT_EQ(Subjects({"SYSTEM CLEANUP"}), (Names{"Kept"}));
+    auto mails = ToolJson({"mail", "list"});
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["body"], szIntro + "1 items were moved from the Inbox folder to the Deleted Items folder.\n"
+                                          "1 items were moved from the Projects folder to the Deleted Items folder.\n"
+                                          "1 items were moved from the 2019 folder to the Deleted Items folder.\n"
+                                          "1 items were moved from the Sent Items folder to the Deleted Items folder.\n"
+                                          "1 items were moved from the Calendar folder to the Deleted Items folder.\n"
+                                          "\n6 items were deleted.\n" +
+                                    szClosing);
+}
+
+TEST_F(MailboxRun, TheItemLimitStopsTheWalkAndSkipsThePurge)
+{
+    Configure({"Recipients;Y;90;180;100;30;2;xxBob Baker"});
+    RunMailboxCleanup();
+    EXPECT_EQ(RunEvents().back(), Information(Summary(2, 2, "2.93 Kb", 0, "0.00 Kb")));
+    EXPECT_EQ(Subjects({"Calendar"}), (Names{"Old calendar"}));
+    EXPECT_EQ(Subjects({"Deleted Items"}), (Names{"Old deleted", "Young deleted"}));
+    auto mails = ToolJson({"mail", "list"});
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["body"], szIntro + "1 items were moved from the Inbox folder to the System Cleanup folder.\n"
+                                          "1 items were moved from the Projects folder to the System Cleanup folder.\n" +
+                                    szClosing);
+}
+
+class LargeInbox : public MailboxRun {
+protected:
+    void SetUp() override
+    {
+        cExtraOldInbox = 120;
+        MailboxRun::SetUp();
+    }
+};
+
+TEST_F(LargeInbox, TheLimitCountsAcrossBatchesOfFifty)
+{
+    Configure({"Recipients;Y;90;180;100;30;75;xxBob Baker"});
+    RunMailboxCleanup();
+    EXPECT_EQ(RunEvents().back(), Information(Summary(2, 75, "0.73 Kb", 0, "0.00 Kb")));
+    auto moved = Subjects({"SYSTEM CLEANUP", "Inbox"});
+    ASSERT_EQ(moved.size(), 75u);
+    EXPECT_EQ(moved.front(), "Bulk 0");  // the oldest first
+    EXPECT_EQ(moved.back(), "Bulk 74");
+}
+
+TEST_F(MailboxRun, AMissingContainerEndsTheRunWithItsPath)
+{
+    Configure({"Recipients/Missing;t;0;0;0;0;0;xx", "Recipients;t;0;0;0;0;0;xx"});
+    RunMailboxCleanup();
+    auto events = RunEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1], Error("Sorvane Agent could not open container Org/Site/Recipients/Missing."));
+    EXPECT_EQ(events[2], Information(Summary(0, 0, "0.00 Kb", 0, "0.00 Kb")));
+}
+
+TEST_F(MailboxRun, MalformedEntriesNeverOpenTheRoot)
+{
+    for (const char* pszEntry : {"Recipients", "Recipients;t;90;180", "Recipients;t;-5;0;0;0;0;xx"}) {
+        SCOPED_TRACE(pszEntry);
+        Configure({pszEntry});
+        RunMailboxCleanup();
+        auto events = RunEvents();
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[events.size() - 2], Error("Sorvane Agent could not open container Org/Site/Recipients."));
+        EXPECT_EQ(events.back(), Information(Summary(0, 0, "0.00 Kb", 0, "0.00 Kb")));
+    }
+    EXPECT_TRUE(ToolJson({"mail", "list"}).empty());
+}
+
+TEST_F(MailboxRun, AMailboxThatCannotBeOpenedEndsTheRun)
+{
+    // Bob's mailbox is on SRV2, not on the configured server; Frank comes after him.
+    Configure({"Recipients;Y;90;180;100;30;0;xx"});
+    RunMailboxCleanup();
+    EXPECT_EQ(RunEvents().back(), Information(Summary(1, 5, "6.74 Kb", 1, "0.68 Kb")));
+}
+
+TEST_F(MailboxRun, WithoutConfigurationTheRunReportsAnInternalError)
+{
+    RunMailboxCleanup();
+    auto events = Events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1], Error("Sorvane Agent internal error."));
+    EXPECT_EQ(events[2], Information(Summary(0, 0, "0.00 Kb", 0, "0.00 Kb")));
+}
+
+TEST(ContainerEntries, ExclusionListsCompareWholeTokensWithoutRegardToCase)
+{
+    EXPECT_FALSE(FIsNameExcluded(nullptr, "Front Desk"));
+    EXPECT_FALSE(FIsNameExcluded("", "Front Desk"));
+    EXPECT_FALSE(FIsNameExcluded(",", ""));
+    EXPECT_TRUE(FIsNameExcluded("front desk,Help Desk", "Front Desk"));
+    EXPECT_TRUE(FIsNameExcluded("front desk,Help Desk", "HELP DESK"));
+    EXPECT_FALSE(FIsNameExcluded("Front Desk, Help Desk", "Help Desk"));
+    EXPECT_TRUE(FIsNameExcluded("a,,b", ""));
+    EXPECT_FALSE(FIsNameExcluded("Front Desk", "Front"));
+}
+
+}  // namespace
