@@ -11,9 +11,10 @@ int main(int argc, char** argv)
 {
     // Progress shows line by line even when the output goes to a file or a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Kept for the life of the process, the configuration list included, which is never freed.
     static ScanOptions options;
     static ScanState state;
-    ConfigEntry* pConfig = nullptr;
+    static ConfigEntry* pConfig = nullptr;
     if (!ParseArgs(argc, argv, &options)) {
         PrintUsage();
         return 1;

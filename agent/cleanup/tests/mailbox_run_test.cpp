@@ -11,6 +11,7 @@
 #include "kestdata_configuration.h"
 #include "kestdata_values.h"
 #include "simhost/clock.h"
+#include "simhost/faults.h"
 
 namespace {
 
@@ -271,6 +272,39 @@ TEST_F(MailboxRun, WithoutConfigurationTheRunReportsAnInternalError)
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1], Error("Sorvane Agent internal error."));
     EXPECT_EQ(events[2], Information(Summary(0, 0, "0.00 Kb", 0, "0.00 Kb")));
+}
+
+TEST_F(MailboxRun, AFaultInASubfolderEndsOnlyThatSubfolder)
+{
+    Configure({"Recipients;Y;90;180;100;30;0;xxBob Baker"});
+    // Contents tables are read top, Inbox, then Projects: Projects fails, and with it 2019.
+    simhost::faults::inject("IMAPIFolder::GetContentsTable", {}, 2);
+    RunMailboxCleanup();
+    EXPECT_EQ(RunEvents().back(), Information(Summary(2, 3, "1.86 Kb", 1, "0.68 Kb")));
+    EXPECT_EQ(Subjects({"Inbox", "Projects"}), (Names{"Old project"}));
+    EXPECT_EQ(Subjects({"Inbox", "Projects", "2019"}), (Names{"Old contract"}));
+    EXPECT_EQ(Subjects({"SYSTEM CLEANUP", "Calendar"}), (Names{"Old calendar"}));
+}
+
+TEST_F(MailboxRun, NestedContainerPathsAndSizesBeyondFourGigabytes)
+{
+    auto organisation = RunOrganisation();
+    auto& recipients = organisation["containers"][0];
+    nlohmann::json big = {{"display_name", "Gina Grey"}, {"alias", "GinaG"}, {"type", "mailuser"}, {"server", "SRV1"},
+                          {"folders", {Folder("Inbox", {Item("Huge 1", 400, 2000000000), Item("Huge 2", 400, 2000000000),
+                                                        Item("Huge 3", 400, 2000000000)}),
+                                       Folder("Deleted Items", {Item("Million", 400, 1000000)})}}};
+    recipients["containers"] = {{{"name", "Sales"}, {"containers", {{{"name", "West"}, {"recipients", {big}}}}}}};
+    LoadOrganisation(organisation);
+    Configure({"Recipients/Sales/West;t;90;180;100;500;0;xx"});
+    RunMailboxCleanup();
+    // Six billion bytes moved: more than a 32-bit sum holds. The purge keeps what is
+    // younger than its limit of 500 days, and deletes nothing.
+    EXPECT_EQ(RunEvents().back(), Information(Summary(1, 3, "6000.00 Mb", 0, "0.00 Kb")));
+
+    Configure({"Recipients/Sales/West;t;90;180;100;30;0;xx"});
+    RunMailboxCleanup();
+    EXPECT_EQ(RunEvents().back(), Information(Summary(1, 0, "0.00 Kb", 4, "6001.00 Mb")));
 }
 
 TEST(ContainerEntries, ExclusionListsCompareWholeTokensWithoutRegardToCase)
