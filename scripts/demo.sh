@@ -32,8 +32,8 @@ else
   simhost service create Tarnwick --program "$bin/tarnwick"
 fi
 
-step "One minute to midnight, the clock at 60 times real speed; Tarnwick starts"
-simhost clock set 2024-03-10T23:59:00 --rate 60
+step "Two minutes to midnight, the clock at 60 times real speed; Tarnwick starts"
+simhost clock set 2024-03-10T23:58:00 --rate 60
 simhost service start Tarnwick --wait 60
 simhost service query Tarnwick
 

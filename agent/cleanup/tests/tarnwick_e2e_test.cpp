@@ -61,9 +61,10 @@ protected:
         return json::parse(Tool(arguments).out, nullptr, false);
     }
 
-    // A minute before midnight, at sixty times real speed: the agent's first timer tick
-    // comes five minutes after it starts, inside the run window.
-    void StartTheNight() { Tool({"clock", "set", "2024-03-10T23:59:00", "--rate", "60"}); }
+    // Five minutes before midnight at sixty times real speed: an agent running by 00:05,
+    // ten seconds from now even on a slow machine, ticks inside the run window, which
+    // lasts ten minutes, twice its timer's period.
+    void StartTheNight() { Tool({"clock", "set", "2024-03-10T23:55:00", "--rate", "60"}); }
 
     std::vector<AgentEvent> Events()
     {
