@@ -8,6 +8,7 @@
 #include "mapi/directory_entry_id.h"
 #include "mapi/machine_call.h"
 #include "mapi/object_base.h"
+#include "mapi/prop_object.h"
 #include "mapi/stored_value.h"
 #include "simhost/mapi_admin.h"
 #include "simhost/mapi_session.h"
@@ -47,35 +48,7 @@ public:
             if (!object) return MAPI_E_OBJECT_DELETED;
             PropertyArena arena;
             std::vector<SPropValue> own = properties_of(database, *object, arena);
-            std::vector<SPropValue> result;
-            bool missing = false;
-            if (lpPropTagArray == nullptr) {
-                result = own;
-            } else {
-                for (ULONG index = 0; index < lpPropTagArray->cValues; ++index) {
-                    ULONG tag = lpPropTagArray->aulPropTag[index];
-                    const SPropValue* found = nullptr;
-                    for (const SPropValue& value : own)
-                        if (PROP_ID(value.ulPropTag) == PROP_ID(tag) &&
-                            (PROP_TYPE(tag) == PT_UNSPECIFIED || PROP_TYPE(tag) == PROP_TYPE(value.ulPropTag)))
-                            found = &value;
-                    if (found != nullptr) {
-                        result.push_back(*found);
-                        continue;
-                    }
-                    SPropValue error{PROP_TAG(PT_ERROR, PROP_ID(tag)), 0, {}};
-                    error.Value.err = MAPI_E_NOT_FOUND;
-                    result.push_back(error);
-                    missing = true;
-                }
-            }
-            LPSPropValue copy = nullptr;
-            if (SCODE sc = ScDupPropset(static_cast<int>(result.size()), result.data(), MAPIAllocateBuffer, &copy);
-                FAILED(sc))
-                return sc;
-            *lpcValues = static_cast<ULONG>(result.size());
-            *lppPropArray = copy;
-            return missing ? MAPI_W_ERRORS_RETURNED : S_OK;
+            return answer_props(own, lpPropTagArray, lpcValues, lppPropArray);
         });
     }
 
