@@ -15,14 +15,6 @@
 namespace simhost::mapi {
 namespace {
 
-bool offered(LPCIID asked, std::initializer_list<IID> interfaces)
-{
-    if (asked == nullptr) return true;
-    for (const IID& iid : interfaces)
-        if (IsEqualGUID(*asked, iid)) return true;
-    return IsEqualGUID(*asked, IID_IUnknown);
-}
-
 const SPropValue* value_of(const ADRENTRY& entry, ULONG tag)
 {
     for (ULONG index = 0; index < entry.cValues; ++index)
@@ -169,7 +161,7 @@ HRESULT open_directory_entry(std::string_view call, ULONG cbEntryID, LPENTRYID l
     return machine_call(call, [&]() -> HRESULT {
         auto& database = thread_database();
         if (auto container = find_container(database, *dn)) {
-            if (!offered(lpInterface, {IID_IMAPIProp, IID_IMAPIContainer, IID_IABContainer}))
+            if (!offered(lpInterface, {IID_IMAPIProp, IID_IMAPIContainer, IID_IABContainer, IID_IUnknown}))
                 return MAPI_E_INTERFACE_NOT_SUPPORTED;
             *lpulObjType = MAPI_ABCONT;
             *lppUnk = new_ab_container(std::move(*container));

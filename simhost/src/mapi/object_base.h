@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 #include <span>
 #include <utility>
 
@@ -61,6 +62,16 @@ template <typename Object, typename... Args>
 Object* make_object(Args&&... args)
 {
     return new Object(std::forward<Args>(args)...);
+}
+
+// Whether an open asking for `asked` (null: the object's default interface) may be
+// answered by an object offering `interfaces`.
+inline bool offered(LPCIID asked, std::initializer_list<IID> interfaces)
+{
+    if (asked == nullptr) return true;
+    for (const IID& iid : interfaces)
+        if (IsEqualGUID(*asked, iid)) return true;
+    return false;
 }
 
 }  // namespace simhost::mapi

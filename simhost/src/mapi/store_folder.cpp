@@ -9,14 +9,6 @@
 namespace simhost::mapi {
 namespace {
 
-bool offered(LPCIID asked, std::initializer_list<IID> interfaces)
-{
-    if (asked == nullptr) return true;
-    for (const IID& iid : interfaces)
-        if (IsEqualGUID(*asked, iid)) return true;
-    return false;
-}
-
 std::string list_text(const ENTRYLIST* list)
 {
     return list == nullptr ? "no list" : std::to_string(list->cValues) + " entries";
