@@ -1,0 +1,52 @@
+// The forms runtime's files and settings: sequential text files under file numbers, the
+// file-existence test, the current directory, and the per-user settings store. Paths go
+// through the machine's drive mapping. A failing call returns the runtime's error number
+// (below) and changes nothing; 0 is success.
+#pragma once
+
+#include <string>
+
+#include "simhost/wintypes.h"
+
+inline constexpr int errBadFileNumber = 52;       // a number out of 1-511, or not open as needed
+inline constexpr int errFileNotFound = 53;
+inline constexpr int errFileAlreadyOpen = 55;     // the number is in use
+inline constexpr int errInputPastEndOfFile = 62;
+inline constexpr int errPathFileAccess = 75;      // a directory, or a file that cannot be written
+inline constexpr int errPathNotFound = 76;
+
+// The lowest file number (1 to 511) that no open file uses; 0 when all are in use.
+int FreeFile();
+
+// Opens the file for reading from its start; errFileNotFound when it does not exist.
+int OpenForInput(int fileNumber, const std::string& path);
+// Creates the file, or empties it when it exists, for writing.
+int OpenForOutput(int fileNumber, const std::string& path);
+
+// Reads the next comma-separated field: fields end at a comma or a line end (CR LF, LF
+// or CR); a field that starts with a double quote runs to the closing quote, commas and
+// line ends included, and the quotes are not part of it; blanks and tabs around an
+// unquoted field are dropped. errInputPastEndOfFile when no field is left.
+int InputField(int fileNumber, std::string& field);
+// TRUE when nothing but line ends is left to read (or the number is not open).
+BOOL EndOfFile(int fileNumber);
+// Writes the text and CR LF.
+int PrintLine(int fileNumber, const std::string& text);
+// Closes the file; a number that is not open is passed over.
+void CloseFile(int fileNumber);
+// Closes every open file (as the program's end does).
+void CloseAllFiles();
+
+// TRUE only when the path names an existing regular file: a directory, a path with
+// wildcard characters ("*" or "?"), an empty or malformed path names none.
+BOOL FileExists(const std::string& path);
+// The current directory as a platform path ("C:\...").
+std::string CurDir();
+
+// The per-user settings store, addressed by application, section and key (kept in the
+// registry under HKEY_CURRENT_USER\Software\Program Settings\<application>\<section>).
+// GetSetting gives the stored string, or defaultValue when none is stored.
+std::string GetSetting(const std::string& application, const std::string& section, const std::string& key,
+                       const std::string& defaultValue = "");
+void SaveSetting(const std::string& application, const std::string& section, const std::string& key,
+                 const std::string& value);
