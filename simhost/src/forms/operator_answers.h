@@ -8,12 +8,19 @@
 
 namespace simhost::forms {
 
+void queue_file_dialog_answer(std::optional<std::string> path);
+void queue_mail_dialog_answer(std::optional<std::vector<std::string>> recipients);
 // The next answer for a file dialog (nullopt: cancel, also when none is left).
 std::optional<std::string> take_file_dialog_answer();
 // The next answer for a mail dialog: the recipients named (nullopt: cancel).
 std::optional<std::vector<std::string>> take_mail_dialog_answer();
-// A line for whoever operates the program: standard output of the real program
-// (with the script's actions and screens), kept for tests (see operator_lines()).
+// Forgets every answer not yet taken and the operator's lines.
+void clear_operator_state();
+
+// A line for whoever operates the program: printed on standard output once
+// echo_to_standard_output(true) was called (the real program), and kept for tests.
 void tell_operator(const std::string& line);
+void echo_to_standard_output(bool echo);
+std::vector<std::string> operator_lines();
 
 }  // namespace simhost::forms
