@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "simhost/forms.h"
 
@@ -35,4 +36,15 @@ public:
     void cmdnext_Click();
     void Command1_Click();
     void cmdcancel_Click();
+
+private:
+    // The reader's steps; each gives the reason for refusing the file, or "" to go on.
+    std::string ReadExportFile();
+    std::string CountFields(std::vector<std::string>& rgszLeadingFields);
+    std::string CheckLayout(const std::vector<std::string>& rgszLeadingFields) const;
+    std::string ReadRows();
+    BOOL FInColumn(LONG column) const;
+    void StoreAddress(const std::string& szField);
+    void AddRowItem();
+    void RefuseExportFile(const std::string& szReason);
 };

@@ -35,4 +35,8 @@ public:
     void cmdBack_Click();
     void cmdCancel_Click();
     void cmdNext_Click();
+
+private:
+    // Choice 2: writes the import file and mails it through the two MAPI controls.
+    void SendImportFile();
 };

@@ -2,6 +2,7 @@
 // IMPORT.EXE with the chosen options, waiting for it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "simhost/forms.h"
@@ -23,6 +24,9 @@ public:
 
     // Starts the command line's program and waits, without limit, until it has ended.
     void ExecCmd(const std::string& cmdline);
+    // The IMPORT.EXE command line that Finish runs, from the choices of the pages; none
+    // when no address type is chosen.
+    std::optional<std::string> ImportCommandLine() const;
 
     void Timer1_Timer();
     void cmdNext_Click();

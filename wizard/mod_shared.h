@@ -27,10 +27,18 @@ void MoveAllItems(ListView& source, ListView& target);
 // row the item's key names; any other mode does nothing.
 void SetListCaptions(int16_t mode);
 // Writes the import file from the chosen names and closes the export file and the import
-// file; returns 0, or the error number of the file operation that failed.
+// file, also when a write fails; returns 0, or the error number of the file operation
+// that failed.
 int WriteImportFile();
+// Tells the operator that the import file could not be written, and why.
+void ShowImportFileError(int error);
+// After a run, the name lists are emptied and the counters set back for the next read.
+void ResetNameLists();
 
 // Whether the text names an existing file, as the path boxes are checked.
 BOOL FFileExists(const std::string& path);
 
 inline constexpr char szWizardTitle[] = "Microsoft Exchange Dorvan Utility";
+inline constexpr char szWizardPicture[] =
+    "a computer with screen and keyboard, a pen, a floppy disk and three trays of letters on a teal ground";
+inline constexpr char szProgramIcon[] = "a flying envelope";

@@ -1,0 +1,168 @@
+// The routines that the wizard's pages share, and the wizard's one run record.
+// Everything here runs on the wizard's one thread, inside the pages' event handlers.
+#include "mod_shared.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "export_run.h"
+#include "frm3.h"
+#include "frm4.h"
+#include "simhost/forms_files.h"
+#include "simhost/message_box.h"
+#include "wizard_forms.h"
+
+ExportRun g_exportRun;
+
+void SwitchForm(Form& from, Form& to)
+{
+    from.Hide();
+    CenterForm(to);
+    to.Show();
+}
+
+void CenterForm(Form& form)
+{
+    // Positions are whole twips here; the half twip of an odd difference is dropped.
+    form.SetLeft((ScreenWidth() - form.Width()) / 2);
+    form.SetTop((ScreenHeight() - form.Height()) / 2);
+}
+
+void HighlightText(TextBox& textBox)
+{
+    textBox.SetFocus();
+    textBox.SetSelStart(0);
+    textBox.SetSelLength(static_cast<LONG>(textBox.Text().size()));
+}
+
+std::string GetPathPart(const std::string& path)
+{
+    // Positions count from 1, as in the scan this mirrors: p stops as soon as it reaches
+    // the length, which is why a final "\\" pair loses its last backslash.
+    std::size_t p = 1;
+    if (!path.empty()) {
+        while (p < path.size()) {
+            std::size_t k = path.find('\\', p - 1);
+            if (k == std::string::npos) break;
+            p = k + 2;
+        }
+    }
+    return path.substr(0, p - 1);
+}
+
+std::string GetAddressOfType(const std::string& addressList, int16_t kind)
+{
+    static constexpr std::string_view rgszTypes[] = {"MS", "X400", "SMTP"};
+    if (kind < 0 || kind > 2) return "";
+    std::vector<std::string_view> entries;
+    std::string_view rest(addressList);
+    for (std::size_t ich; (ich = rest.find('%')) != std::string_view::npos; rest.remove_prefix(ich + 1))
+        entries.push_back(rest.substr(0, ich));
+    entries.push_back(rest);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        std::size_t ichColon = it->find(':');
+        if (ichColon != std::string_view::npos && it->substr(0, ichColon) == rgszTypes[kind])
+            return std::string(it->substr(ichColon + 1));
+    }
+    return "";
+}
+
+void MoveSelectedItems(ListView& source, ListView& target)
+{
+    for (int i = 1; i <= source.Count(); ++i) {
+        const ListItem& item = source.Item(i);
+        if (item.Selected) target.Add(item.Key, item.Text, item.SmallIcon);
+    }
+    // Downward, so that removing an item keeps the positions still to be looked at.
+    for (int i = source.Count(); i >= 1; --i)
+        if (source.Item(i).Selected) source.Remove(i);
+}
+
+void MoveAllItems(ListView& source, ListView& target)
+{
+    for (int i = 1; i <= source.Count(); ++i) {
+        const ListItem& item = source.Item(i);
+        target.Add(item.Key, item.Text, item.SmallIcon);
+    }
+    source.Clear();
+}
+
+void SetListCaptions(int16_t mode)
+{
+    const std::vector<std::string>* prgszTexts = nullptr;
+    if (mode == 0) prgszTexts = &g_exportRun.Aliases;
+    else if (mode == 1) prgszTexts = &g_exportRun.DisplayNames;
+    else return;
+    for (ListView* pList : {&frm4().ListView1, &frm4().ListView2}) {
+        for (int i = 1; i <= pList->Count(); ++i) {
+            ListItem& item = pList->Item(i);
+            item.Text = (*prgszTexts)[std::stoul(item.Key.substr(1))];
+        }
+    }
+}
+
+namespace {
+
+// The record's alias part is the text before its first ":", the address part the rest.
+int WriteImportLines(const std::vector<std::string>& rgszRecords, const std::string& szPrefix)
+{
+    ListView& chosen = frm4().ListView2;
+    int iTop = std::min<int>(g_exportRun.AddressCount, static_cast<int>(rgszRecords.size()) - 1);
+    for (int i = chosen.Count(); i >= 1; --i) {
+        const std::string& szName = chosen.Item(i).Text;
+        for (int j = iTop; j >= 0; --j) {
+            const std::string& szRecord = rgszRecords[j];
+            std::size_t ichColon = szRecord.find(':');
+            if (szRecord.substr(0, ichColon) != szName) continue;
+            std::string szLine = "A " + g_exportRun.DisplayNames[j] + "\t" + szPrefix + szRecord.substr(ichColon + 1);
+            if (int err = PrintLine(g_exportRun.OutputFileNumber, szLine); err != 0) return err;
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int WriteImportFile()
+{
+    SetListCaptions(0);
+    int err = OpenForOutput(g_exportRun.OutputFileNumber, g_exportRun.OutputPath);
+    if (err == 0) {
+        Frm3& page = frm3();
+        if (page.Option1[0].Value()) err = WriteImportLines(g_exportRun.PcmAddresses, "PCM:");
+        else if (page.Option1[1].Value()) err = WriteImportLines(g_exportRun.X400Addresses, "X400:");
+        else if (page.Option1[2].Value()) err = WriteImportLines(g_exportRun.SmtpAddresses, "SMTP:");
+    }
+    // Both files are closed on every path, so that a later call finds neither still open.
+    CloseFile(g_exportRun.InputFileNumber);
+    CloseFile(g_exportRun.OutputFileNumber);
+    return err;
+}
+
+void ShowImportFileError(int error)
+{
+    std::string szReason;
+    if (error == errPathNotFound) szReason = "Its folder does not exist.";
+    else if (error == errPathFileAccess) szReason = "The path names a folder, or the file cannot be written.";
+    else szReason = "Error " + std::to_string(error) + ".";
+    MsgBox("The import file " + g_exportRun.OutputPath + " could not be created or written. " + szReason +
+               " Nothing was exported.",
+           MB_OK | MB_ICONEXCLAMATION, szWizardTitle);
+}
+
+void ResetNameLists()
+{
+    frm4().ListView1.Clear();
+    frm4().ListView2.Clear();
+    g_exportRun.AliasCount = 0;
+    g_exportRun.AddressCount = 0;
+    g_exportRun.DisplayNameCount = 0;
+    g_exportRun.FieldCount = 0;
+}
+
+BOOL FFileExists(const std::string& path)
+{
+    return FileExists(path);
+}
