@@ -37,6 +37,10 @@ int OpenForOutput(int fileNumber, const std::string& path);
 // empty field. Bytes are taken as they are (code page 1252). errInputPastEndOfFile when
 // no field is left, errBadFileNumber when the number is not open for input.
 int InputField(int fileNumber, std::string& field);
+// Reads the rest of the current line, without its line end (CR LF, LF or CR), which is
+// stepped over; quotes and commas are taken as they are. errInputPastEndOfFile when
+// nothing is left, errBadFileNumber when the number is not open for input.
+int LineInput(int fileNumber, std::string& line);
 // TRUE when nothing but line ends is left to read (or the number is not open).
 BOOL EndOfFile(int fileNumber);
 // Writes the text and CR LF; errBadFileNumber when the number is not open for output,
