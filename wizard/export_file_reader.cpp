@@ -87,7 +87,18 @@ std::string Frm3::ReadExportFile()
     std::vector<std::string> rgszLeadingFields;
     std::string szRefusal = CountFields(rgszLeadingFields);
     if (!szRefusal.empty()) return szRefusal;
-    szRefusal = CheckLayout(rgszLeadingFields);
+
+    // Fields do not show where a line ends, so the header row's width comes from the
+    // fields that follow its line.
+    CloseFile(fileNumber);
+    std::string szHeaderLine;
+    if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0 || LineInput(fileNumber, szHeaderLine) != 0)
+        return szCannotRead;
+    LONG cDataFields = 0;
+    for (std::string szField; !EndOfFile(fileNumber); ++cDataFields) {
+        if (InputField(fileNumber, szField) != 0) return szCannotRead;
+    }
+    szRefusal = CheckLayout(rgszLeadingFields, g_exportRun.FieldCount - cDataFields);
     if (!szRefusal.empty()) return szRefusal;
 
     CloseFile(fileNumber);
@@ -100,8 +111,8 @@ std::string Frm3::ReadExportFile()
 }
 
 // The first pass: finds the four columns and the first class value after them, and
-// counts every field of the file for the progress bar. The fields up to that class value
-// are kept for the layout check.
+// counts every field of the file for the progress bar. The fields before that class
+// value are kept for the layout check.
 std::string Frm3::CountFields(std::vector<std::string>& rgszLeadingFields)
 {
     const int fileNumber = g_exportRun.InputFileNumber;
@@ -113,7 +124,6 @@ std::string Frm3::CountFields(std::vector<std::string>& rgszLeadingFields)
         if (g_exportRun.FieldCount == std::numeric_limits<int16_t>::max()) return szTooManyFieldsRefusal;
         g_exportRun.CurrentField = szField;
         ++g_exportRun.FieldCount;
-        if (!FirstClassSeen) rgszLeadingFields.push_back(szField);
         if (HeaderCount < 4) {
             for (std::size_t iName = 0; iName < rgszColumnNames.size(); ++iName) {
                 if (szField == rgszColumnNames[iName]) {
@@ -126,25 +136,24 @@ std::string Frm3::CountFields(std::vector<std::string>& rgszLeadingFields)
             FirstClassField = g_exportRun.FieldCount;
             FirstClassSeen = TRUE;
         }
+        if (!FirstClassSeen) rgszLeadingFields.push_back(szField);
     }
     return "";
 }
 
-// Rows are found only by counting fields, so a file that breaks the layout would fill
-// the run record with wrong rows, or read past the rows that it has.
-std::string Frm3::CheckLayout(const std::vector<std::string>& rgszLeadingFields) const
+// Rows are found only by counting fields from the first class value on, so a file that
+// breaks the layout would fill the run record with wrong rows, or with rows cut short.
+std::string Frm3::CheckLayout(const std::vector<std::string>& rgszLeadingFields, LONG cHeaderFields) const
 {
-    if (HeaderCount < 4) return szHeaderRefusal;
-    if (!FirstClassSeen) return szFirstRowRefusal;
-    const LONG rowWidth = FirstClassField - ObjClassColumn;
-    if (std::max({ObjClassColumn, DisplayNameColumn, AliasNameColumn, AddressesColumn}) > rowWidth)
-        return szFirstRowRefusal;
+    if (HeaderCount < 4 || cHeaderFields < 1) return szHeaderRefusal;
+    if (!FirstClassSeen || FirstClassField <= cHeaderFields) return szFirstRowRefusal;
     for (const char* szName : rgszColumnNames) {
-        if (std::count(rgszLeadingFields.begin(), rgszLeadingFields.begin() + rowWidth, szName) != 1)
+        if (std::count(rgszLeadingFields.begin(), rgszLeadingFields.begin() + cHeaderFields, szName) != 1)
             return szHeaderRefusal;
     }
+    if (FirstClassField - ObjClassColumn != cHeaderFields) return szFirstRowRefusal;
     if (AddressesColumn < AliasNameColumn) return szColumnOrderRefusal;
-    if (g_exportRun.FieldCount % rowWidth != 0) return szRowWidthRefusal;
+    if (g_exportRun.FieldCount % cHeaderFields != 0) return szRowWidthRefusal;
     return "";
 }
 

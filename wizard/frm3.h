@@ -41,7 +41,7 @@ private:
     // The reader's steps; each gives the reason for refusing the file, or "" to go on.
     std::string ReadExportFile();
     std::string CountFields(std::vector<std::string>& rgszLeadingFields);
-    std::string CheckLayout(const std::vector<std::string>& rgszLeadingFields) const;
+    std::string CheckLayout(const std::vector<std::string>& rgszLeadingFields, LONG cHeaderFields) const;
     std::string ReadRows();
     BOOL FInColumn(LONG column) const;
     void StoreAddress(const std::string& szField);

@@ -4,5 +4,7 @@
 
 int main()
 {
-    return RunForms(CreateWizardForms(), frmmain());
+    // The windows must exist before the start-up window is named.
+    std::vector<Form*> rgpForms = CreateWizardForms();
+    return RunForms(rgpForms, frmmain());
 }

@@ -48,8 +48,12 @@ std::vector<Form*> CreateWizardForms()
     g_exportRun = ExportRun{};
     g_pForms = std::make_unique<WizardForms>();
     WizardForms& forms = *g_pForms;
-    return {&forms.main, &forms.page2, &forms.page3, &forms.progress, &forms.page4,
-            &forms.page4a, &forms.page5, &forms.page5a, &forms.page6};
+    std::vector<Form*> rgpForms = {&forms.main,   &forms.page2,  &forms.page3,  &forms.progress, &forms.page4,
+                                   &forms.page4a, &forms.page5,  &forms.page5a, &forms.page6};
+    // Closing a window by its title bar ends the wizard as Cancel does; otherwise the
+    // program would go on with only hidden windows.
+    for (Form* pForm : rgpForms) pForm->OnUnload = [] { EndProgram(); };
+    return rgpForms;
 }
 
 void DestroyWizardForms()

@@ -1,0 +1,168 @@
+// The export file reader: columns found in any order, one list item per row with its
+// class icon, the address records of the chosen type, and the files it refuses.
+#include "simhost/forms_files.h"
+#include "wizard_fixture.h"
+
+namespace wizard_testing {
+namespace {
+
+using ExportFileReader = WizardTest;
+
+// A 13-column export that begins with "Obj-Class" and holds the other three further on.
+std::string ThirteenColumnExport()
+{
+    auto row = [](std::string cls, std::string display, std::string alias, std::string addresses) {
+        return std::vector<std::string>{cls,   "First", "Last", display,  alias, alias, "DOM\\" + alias,
+                                        "SRV1", "",     addresses, "",     "Recipients", "FALSE"};
+    };
+    return Csv({
+        {"Obj-Class", "First Name", "Last Name", "Display Name", "Alias Name", "Directory Name",
+         "Primary Windows NT Account", "Home-Server", "E-mail Address", "E-mail Addresses", "Members",
+         "Obj-Container", "Hide from AL"},
+        row("Mailbox", "\"Archer, Ann\"", "AnnA", "SMTP:ann@example.com%MS:ORG/SITE/ANNA"),
+        row("dl", "All Staff", "AllStaff", "SMTP:all@example.com"),
+        row("Remote", "Ext Partner", "ExtP", "SMTP:ext@partner.com%X400:c=US;a= ;p=Partner"),
+        row("mailbox", "Bob Baker", "BobB", "MS:ORG/SITE/BOBB%SMTP:b1@example.com%SMTP:b2@example.com"),
+        row("Custom", "Carl Cole", "CarlC", "smtp:carl@example.com"),
+    });
+}
+
+TEST_F(ExportFileReader, ReadsEveryRowOfAThirteenColumnExport)
+{
+    ReachNamePage(ThirteenColumnExport(), 2);
+
+    EXPECT_TRUE(frm4().Visible());
+    EXPECT_FALSE(frm3().Visible());
+    EXPECT_FALSE(frm3_5().Visible());
+    EXPECT_EQ(frm3_5().Label1.Caption(), "Complete");
+    EXPECT_EQ(frm3_5().Label2.Caption(), "Input File: C:\\export.csv");
+    EXPECT_EQ(frm3().RowWidth, 13);
+    EXPECT_EQ(frm3_5().ProgressBar1.Max(), 78);
+    EXPECT_EQ(frm3_5().ProgressBar1.Value(), 78);
+    EXPECT_FALSE(frm4().cmdnext.Enabled());
+    EXPECT_TRUE(frm4().Option1[1].Value());
+
+    const ListView& names = frm4().ListView1;
+    EXPECT_EQ(names.View(), lvwSmallIcon);
+    EXPECT_EQ(ItemKeys(names), (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5"}));
+    EXPECT_EQ(ItemTexts(names),
+              (std::vector<std::string>{"Archer, Ann", "All Staff", "Ext Partner", "Bob Baker", "Carl Cole"}));
+    std::vector<int> icons;
+    for (int i = 1; i <= names.Count(); ++i) icons.push_back(names.Item(i).SmallIcon);
+    EXPECT_EQ(icons, (std::vector<int>{3, 2, 1, 3, 3}));
+
+    EXPECT_EQ(g_exportRun.DisplayNameCount, 5);
+    EXPECT_EQ(g_exportRun.AliasCount, 5);
+    EXPECT_EQ(g_exportRun.AddressCount, 5);
+    EXPECT_EQ(g_exportRun.Aliases, (std::vector<std::string>{" : ", "AnnA", "AllStaff", "ExtP", "BobB", "CarlC"}));
+    EXPECT_EQ(g_exportRun.DisplayNames.at(0), " : ");
+    EXPECT_EQ(g_exportRun.SmtpAddresses,
+              (std::vector<std::string>{" : ", "AnnA:ann@example.com", "AllStaff:all@example.com",
+                                        "ExtP:ext@partner.com", "BobB:b2@example.com", "CarlC:"}));
+    EXPECT_TRUE(g_exportRun.PcmAddresses.empty());
+    EXPECT_EQ(g_exportRun.InputPath, "C:\\export.csv");
+    EXPECT_EQ(g_exportRun.OutputPath, "C:\\out.csv");
+    EXPECT_EQ(g_exportRun.InputFileNumber, 1);
+    EXPECT_EQ(g_exportRun.OutputFileNumber, 2);
+    EXPECT_EQ(FreeFile(), 2);  // the export file stays open for the writer to close
+}
+
+TEST_F(ExportFileReader, AddsEachItemAtTheLaterOfDisplayNameAndClass)
+{
+    ReachNamePage(Csv({{"Display Name", "Alias Name", "Obj-Class", "E-mail Addresses"},
+                       {"All Staff", "AllStaff", "dl", "MS:ORG/SITE/ALL"},
+                       {"Ext Partner", "ExtP", "Remote", "X400:c=US"},
+                       {"Ann Archer", "AnnA", "Mailbox", "MS:ORG/SITE/ANNA"}}),
+                  0);
+    const ListView& names = frm4().ListView1;
+    EXPECT_EQ(ItemTexts(names), (std::vector<std::string>{"All Staff", "Ext Partner", "Ann Archer"}));
+    EXPECT_EQ(names.Item(1).SmallIcon, 2);
+    EXPECT_EQ(names.Item(2).SmallIcon, 1);
+    EXPECT_EQ(names.Item(3).SmallIcon, 3);
+    EXPECT_EQ(g_exportRun.PcmAddresses,
+              (std::vector<std::string>{" : ", "AllStaff:ORG/SITE/ALL", "ExtP:", "AnnA:ORG/SITE/ANNA"}));
+}
+
+TEST_F(ExportFileReader, ReadsAgainAfterBackWithAnotherAddressType)
+{
+    ReachNamePage(ThirteenColumnExport(), 1);
+    EXPECT_EQ(g_exportRun.X400Addresses.at(3), "ExtP:c=US;a= ;p=Partner");
+    Choose({"a2"});
+    op::click("frm4.cmdback");
+    EXPECT_EQ(g_exportRun.FieldCount, 0);
+    EXPECT_EQ(g_exportRun.DisplayNameCount, 0);
+
+    op::click("frm3.Option1(2)");
+    op::click("frm3.cmdnext");
+    EXPECT_FALSE(frm4().cmdnext.Enabled());
+    EXPECT_EQ(ItemKeys(frm4().ListView1), (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5"}));
+    EXPECT_EQ(frm4().ListView2.Count(), 0);
+    EXPECT_EQ(g_exportRun.SmtpAddresses.at(1), "AnnA:ann@example.com");
+    EXPECT_EQ(g_exportRun.X400Addresses.at(3), "ExtP:c=US;a= ;p=Partner");  // the first read's, unread
+    EXPECT_EQ(g_exportRun.InputFileNumber, 2);  // the first read's file is still open
+}
+
+TEST_F(ExportFileReader, RefusesFilesItCannotReadRowByRow)
+{
+    const std::string header = "must name each of the columns";
+    const std::string firstRow = "the row after the column names";
+    std::string tooMany = Csv({kHeader});
+    for (int row = 0; row < 8192; ++row) tooMany += "Mailbox,N,n,SMTP:n@x\r\n";
+    struct Case {
+        std::string csv;
+        std::string reason;
+    } const cases[] = {
+        {Csv({{"Obj-Class", "Display Name", "Alias Name", "Addresses"}, {"Mailbox", "A", "a", "SMTP:a@x"}}), header},
+        {Csv({{"Obj-Class", "Obj-Class", "Display Name", "Alias Name", "E-mail Addresses"},
+              {"Mailbox", "Mailbox", "A", "a", "SMTP:a@x"}}),
+         header},
+        {Csv({{"Obj-Class", "Display Name", "Alias Name", "E-mail Addresses", "Alias Name"},
+              {"Mailbox", "A", "a", "SMTP:a@x", "a"}}),
+         header},
+        {Csv({kHeader, {"mailbox", "A", "a", "SMTP:a@x"}, {"Mailbox", "B", "b", "SMTP:b@x"},
+              {"Mailbox", "C", "c", "SMTP:c@x"}}),
+         firstRow},
+        {Csv({{"Display Name", "Alias Name", "Obj-Class", "E-mail Addresses"}, {"dl", "a", "Mailbox", "SMTP:a@x"}}),
+         firstRow},
+        {Csv({kHeader}), firstRow},
+        {Csv({{"Obj-Class", "Display Name", "E-mail Addresses", "Alias Name"}, {"Mailbox", "A", "SMTP:a@x", "a"}}),
+         "\"Alias Name\" must come before \"E-mail Addresses\""},
+        {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x"}, {"Mailbox", "B", "b", "SMTP:b@x", "extra"}}),
+         "not every row has as many fields"},
+        {tooMany, "more than 32767 fields"},
+    };
+    WriteMachineFile("C:\\export.csv", "x");
+    ReachAddressPage("C:\\export.csv");
+    for (const Case& c : cases) {
+        simhost::message_boxes::clear();
+        WriteMachineFile("C:\\export.csv", c.csv);
+        op::click("frm3.cmdnext");
+        ASSERT_EQ(simhost::message_boxes::shown().size(), 1u) << c.reason;
+        EXPECT_NE(BoxTexts().at(0).find(c.reason), std::string::npos) << BoxTexts().at(0);
+        EXPECT_EQ(simhost::message_boxes::shown().at(0).caption, "Microsoft Exchange Dorvan Utility");
+        EXPECT_TRUE(frm3().Visible());
+        EXPECT_FALSE(frm3_5().Visible());
+        EXPECT_FALSE(frm4().Visible());
+        EXPECT_EQ(frm4().ListView1.Count(), 0);
+        EXPECT_EQ(g_exportRun.FieldCount + g_exportRun.DisplayNameCount + g_exportRun.AliasCount +
+                      g_exportRun.AddressCount,
+                  0);
+        EXPECT_EQ(FreeFile(), 1);
+    }
+
+    // An export file that went away after the file page's check cannot be opened.
+    simhost::message_boxes::clear();
+    std::filesystem::remove(Native("C:\\export.csv"));
+    op::click("frm3.cmdnext");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The export file C:\\export.csv cannot be opened or read."});
+    EXPECT_TRUE(frm3().Visible());
+
+    // Once mended, the same page reads it.
+    WriteMachineFile("C:\\export.csv", Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x"}}));
+    op::click("frm3.cmdnext");
+    EXPECT_TRUE(frm4().Visible());
+    EXPECT_EQ(ItemTexts(frm4().ListView1), std::vector<std::string>{"A"});
+}
+
+}  // namespace
+}  // namespace wizard_testing

@@ -1,0 +1,105 @@
+// The import file writer over a run record set up by hand: the order of the lines, which
+// record a name matches, the line format, and the files it leaves closed.
+#include "simhost/forms_files.h"
+#include "wizard_fixture.h"
+
+namespace wizard_testing {
+namespace {
+
+struct Row {
+    std::string display, alias, record;
+};
+
+class ImportFileWriter : public WizardTest {
+protected:
+    // Rows 1 to n of a read with the address type (0 PCM, 1 X400, 2 SMTP), the export file
+    // open under number 1 as the reader leaves it.
+    void SetRows(const std::vector<Row>& rows, int addressType)
+    {
+        std::vector<std::string>* arrays[] = {&g_exportRun.PcmAddresses, &g_exportRun.X400Addresses,
+                                              &g_exportRun.SmtpAddresses};
+        g_exportRun.DisplayNames = {" : "};
+        g_exportRun.Aliases = {" : "};
+        *arrays[addressType] = {" : "};
+        for (const Row& row : rows) {
+            g_exportRun.DisplayNames.push_back(row.display);
+            g_exportRun.Aliases.push_back(row.alias);
+            arrays[addressType]->push_back(row.record);
+        }
+        g_exportRun.DisplayNameCount = g_exportRun.AliasCount = g_exportRun.AddressCount =
+            static_cast<int16_t>(rows.size());
+        frm3().Option1[addressType].SetValue(TRUE);
+        WriteMachineFile("C:\\export.csv", "x");
+        ASSERT_EQ(OpenForInput(1, "C:\\export.csv"), 0);
+        g_exportRun.InputFileNumber = 1;
+        g_exportRun.OutputFileNumber = 2;
+        g_exportRun.OutputPath = "C:\\out.csv";
+    }
+    static void ChooseRows(const std::vector<int>& rows)
+    {
+        for (int n : rows) frm4().ListView2.Add("a" + std::to_string(n), "display text", 3);
+    }
+};
+
+TEST_F(ImportFileWriter, WritesTheChosenNamesLastFirstWithThePrefixOfTheType)
+{
+    const std::vector<Row> rows = {{"Ann Archer", "AnnA", "AnnA:ORG/SITE/ANNA"},
+                                   {"Bob Baker", "BobB", "BobB:"},
+                                   {"Cy Cole", "CyC", "CyC:a:b"}};
+    const char* prefixes[] = {"PCM:", "X400:", "SMTP:"};
+    for (int type = 0; type < 3; ++type) {
+        frm4().ListView2.Clear();
+        SetRows(rows, type);
+        ChooseRows({1, 2, 3});
+        ASSERT_EQ(WriteImportFile(), 0);
+        const std::string prefix = prefixes[type];
+        EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "A Cy Cole\t" + prefix + "a:b\r\nA Bob Baker\t" + prefix +
+                                                      "\r\nA Ann Archer\t" + prefix + "ORG/SITE/ANNA\r\n");
+        EXPECT_EQ(FreeFile(), 1);  // both files closed
+    }
+}
+
+TEST_F(ImportFileWriter, EachNameTakesTheHighestRecordWithItsExactAlias)
+{
+    SetRows({{"One", "Dup", "Dup:one@x"},
+             {"Small", "dup", "dup:small@x"},
+             {"Two", "Dup", "Dup:two@x"},
+             {"Colon", "Co:lon", "Co:lon:c@x"}},
+            2);
+    ChooseRows({1, 4, 2, 3});
+    frm4().ListView2.Add("a9", "", 3);  // a name that no record carries
+    g_exportRun.Aliases.resize(10, "Nobody");
+    ASSERT_EQ(WriteImportFile(), 0);
+    EXPECT_EQ(ReadMachineFile("C:\\out.csv"),
+              "A Two\tSMTP:two@x\r\nA Small\tSMTP:small@x\r\nA Two\tSMTP:two@x\r\n");
+    EXPECT_EQ(ItemTexts(frm4().ListView2), (std::vector<std::string>{"Dup", "Co:lon", "dup", "Dup", "Nobody"}));
+}
+
+TEST_F(ImportFileWriter, AOneBlankNameMatchesThePlaceholder)
+{
+    SetRows({{"Blank", " ", "other:x"}}, 1);
+    ChooseRows({1});
+    ASSERT_EQ(WriteImportFile(), 0);
+    EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "A  : \tX400: \r\n");
+}
+
+TEST_F(ImportFileWriter, AnEmptyChoiceCreatesAnEmptyFile)
+{
+    SetRows({{"Ann Archer", "AnnA", "AnnA:x"}}, 0);
+    WriteMachineFile("C:\\out.csv", "an earlier file");
+    ASSERT_EQ(WriteImportFile(), 0);
+    EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "");
+    EXPECT_EQ(FreeFile(), 1);
+}
+
+TEST_F(ImportFileWriter, AFileThatCannotBeCreatedIsReportedAndBothFilesClosed)
+{
+    SetRows({{"Ann Archer", "AnnA", "AnnA:x"}}, 0);
+    ChooseRows({1});
+    g_exportRun.OutputPath = "C:\\no such folder\\out.csv";
+    EXPECT_EQ(WriteImportFile(), errPathNotFound);
+    EXPECT_EQ(FreeFile(), 1);
+}
+
+}  // namespace
+}  // namespace wizard_testing
