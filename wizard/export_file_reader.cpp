@@ -37,6 +37,11 @@ constexpr char szTooManyFieldsRefusal[] = "The export file cannot be used: it ho
 constexpr char szRowWidthRefusal[] =
     "The export file cannot be used: not every row has as many fields as the row of column names.";
 
+std::string CannotReadRefusal()
+{
+    return "The export file " + g_exportRun.InputPath + " cannot be opened or read.";
+}
+
 // Grows the array to hold element n, keeping what it holds, and stores the row's value.
 void StoreElement(std::vector<std::string>& rgsz, int16_t n, const std::string& sz)
 {
@@ -81,8 +86,7 @@ void Frm3::cmdnext_Click()
 std::string Frm3::ReadExportFile()
 {
     const int fileNumber = g_exportRun.InputFileNumber;
-    const std::string szCannotRead = "The export file " + g_exportRun.InputPath + " cannot be opened or read.";
-    if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0) return szCannotRead;
+    if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0) return CannotReadRefusal();
 
     std::vector<std::string> rgszLeadingFields;
     std::string szRefusal = CountFields(rgszLeadingFields);
@@ -93,16 +97,16 @@ std::string Frm3::ReadExportFile()
     CloseFile(fileNumber);
     std::string szHeaderLine;
     if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0 || LineInput(fileNumber, szHeaderLine) != 0)
-        return szCannotRead;
+        return CannotReadRefusal();
     LONG cDataFields = 0;
     for (std::string szField; !EndOfFile(fileNumber); ++cDataFields) {
-        if (InputField(fileNumber, szField) != 0) return szCannotRead;
+        if (InputField(fileNumber, szField) != 0) return CannotReadRefusal();
     }
     szRefusal = CheckLayout(rgszLeadingFields, g_exportRun.FieldCount - cDataFields);
     if (!szRefusal.empty()) return szRefusal;
 
     CloseFile(fileNumber);
-    if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0) return szCannotRead;
+    if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0) return CannotReadRefusal();
     RowWidth = FirstClassField - ObjClassColumn;
     frm3_5().ProgressBar1.SetRange(0, g_exportRun.FieldCount);
     frm3_5().ProgressBar1.SetValue(0);
@@ -119,8 +123,7 @@ std::string Frm3::CountFields(std::vector<std::string>& rgszLeadingFields)
     LONG* rgpColumns[] = {&ObjClassColumn, &DisplayNameColumn, &AliasNameColumn, &AddressesColumn};
     while (!EndOfFile(fileNumber)) {
         std::string szField;
-        if (InputField(fileNumber, szField) != 0)
-            return "The export file " + g_exportRun.InputPath + " cannot be opened or read.";
+        if (InputField(fileNumber, szField) != 0) return CannotReadRefusal();
         if (g_exportRun.FieldCount == std::numeric_limits<int16_t>::max()) return szTooManyFieldsRefusal;
         g_exportRun.CurrentField = szField;
         ++g_exportRun.FieldCount;
@@ -165,8 +168,7 @@ std::string Frm3::ReadRows()
     ExportRun& run = g_exportRun;
     while (!EndOfFile(fileNumber)) {
         std::string szField;
-        if (InputField(fileNumber, szField) != 0)
-            return "The export file " + run.InputPath + " cannot be opened or read.";
+        if (InputField(fileNumber, szField) != 0) return CannotReadRefusal();
         run.CurrentField = szField;
         ++run.FieldCount;
         frm3_5().ProgressBar1.SetValue(run.FieldCount);

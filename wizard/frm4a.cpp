@@ -31,11 +31,11 @@ Frm4a::Frm4a() : Form("frm4a", 6465, 4425)
         Option1[i].Click = [this](int index) { Option1_Click(index); };
     }
     Label2.SetCaption("To import this file manually and exit, click &Done.");
-    Label2.Move(480, 300, 3615, 615);
+    Label2.Move(2580, 1380, 3615, 615);
     Label4.SetCaption("To send this file as a message attachment using Microsoft Exchange, click &Next >.");
-    Label4.Move(480, 1020, 3615, 615);
+    Label4.Move(2580, 2100, 3615, 615);
     Label3.SetCaption("To continue the process and import the file automatically, click &Next >.");
-    Label3.Move(480, 1740, 3615, 615);
+    Label3.Move(2580, 2820, 3615, 615);
     cmdBack.SetCaption("< &Back");
     cmdBack.Move(2580, 3840, 1095, 375);
     cmdNext.SetCaption("&Next >");
