@@ -174,6 +174,11 @@ FARPROC entry(Function function)
 
 }  // namespace
 
+bool is_simple_session_open(ULONG_PTR session)
+{
+    return sessions().find(session).has_value();
+}
+
 std::span<const kernel::BuiltinExport> simple_mapi_exports()
 {
     static const kernel::BuiltinExport exports[] = {
