@@ -6,7 +6,6 @@
 // (below); 0 is success. Neither control is shown on its window.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,27 +18,21 @@ inline constexpr int mapErrLoginFail = 32003;      // the sign-on failed
 inline constexpr int mapErrInvalidSession = 32053; // no signed-on session
 inline constexpr int mapErrAttachmentNotFound = 32011;
 
-namespace simhost::forms {
-class SimpleMapiLibrary;
-}
-
 class MapiSessionControl : public Control {
 public:
     MapiSessionControl(Form& form, std::string name, int index = -1);
-    // Signs off a session still open.
-    ~MapiSessionControl() override;
     // Property 2: whether new mail is fetched at sign-on. Kept; there is no inbox to fetch.
     BOOL DownloadMail = FALSE;
     // Method 8: signs on (Simple MAPI MAPILogon); 0, mapErrLoginFail (also when the mail
     // system's library cannot be loaded), mapErrUserAbort or mapErrFailure. Signing on
     // again while signed on keeps the session and returns 0.
     int SignOn();
-    // Property 5: the handle of the signed-on session, 0 before a sign-on.
+    // Property 5: the handle of the signed-on session, 0 before a sign-on. The session
+    // stays open until the process ends: nothing signs it off.
     LHANDLE SessionID() const { return session_; }
     std::string Render() const override;
 
 private:
-    std::unique_ptr<simhost::forms::SimpleMapiLibrary> library_;
     LHANDLE session_ = 0;
 };
 

@@ -9,20 +9,13 @@ MapiSessionControl::MapiSessionControl(Form& form, std::string name, int index) 
     SetVisible(FALSE);
 }
 
-MapiSessionControl::~MapiSessionControl()
-{
-    if (session_ == 0) return;
-    if (auto logoff = library_->entry<LPMAPILOGOFF>("MAPILogoff")) logoff(session_, 0, 0, 0);
-}
-
 // A session that is open stays in use: the mail client keeps one per control.
 int MapiSessionControl::SignOn()
 {
     if (session_ != 0) return 0;
-    if (!library_) library_ = std::make_unique<simhost::forms::SimpleMapiLibrary>();
-    auto logon = library_->entry<LPMAPILOGON>("MAPILogon");
+    simhost::forms::SimpleMapiLibrary library;
+    auto logon = library.entry<LPMAPILOGON>("MAPILogon");
     if (logon == nullptr) {
-        library_.reset();
         simhost::forms::tell_operator("Mail sign-on failed: the mail system's library MAPI32.DLL is not there");
         return mapErrLoginFail;
     }
