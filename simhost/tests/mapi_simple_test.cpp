@@ -40,7 +40,7 @@ protected:
         simhost::faults::clear();
     }
 
-    ULONG send(LHANDLE session, std::vector<std::string> names)
+    ULONG send(LHANDLE session, std::vector<std::string> names, std::vector<MapiFileDesc> files = {})
     {
         std::vector<MapiRecipDesc> recipients;
         for (auto& name : names) recipients.push_back({0, MAPI_TO, name.data(), nullptr, 0, nullptr});
@@ -51,6 +51,8 @@ protected:
         message.lpszNoteText = body;
         message.nRecipCount = static_cast<ULONG>(recipients.size());
         message.lpRecips = recipients.data();
+        message.nFileCount = static_cast<ULONG>(files.size());
+        message.lpFiles = files.data();
         return send_(session, 0, &message, 0, 0);
     }
     std::vector<simhost::machine::Submission> mail()
@@ -107,6 +109,34 @@ TEST_F(SimpleMapi, NamesThatResolveToNobodyOrToSeveralFailTheWholeMail)
     EXPECT_EQ(send(session, {"Ops", "A_ice%"}), MAPI_E_UNKNOWN_RECIPIENT);  // no wild cards
     EXPECT_EQ(send(session, {}), MAPI_E_INVALID_RECIPS);
     EXPECT_TRUE(mail().empty());
+    logoff_(session, 0, 0, 0);
+}
+
+TEST_F(SimpleMapi, AttachedFilesTravelWithTheMailAndMissingOnesStopIt)
+{
+    std::filesystem::create_directories(machine_.directory() / "drive_c" / "Export");
+    std::ofstream(machine_.directory() / "drive_c" / "Export" / "import.txt", std::ios::binary)
+        << "A Alice Archer\tSMTP:alice@example.org\r\n";
+    LHANDLE session = 0;
+    ASSERT_EQ(logon_(0, nullptr, nullptr, 0, 0, &session), SUCCESS_SUCCESS);
+    char missing[] = "C:\\Export\\none.txt";
+    EXPECT_EQ(send(session, {"Alice Archer"}, {{0, 0, 0, missing, nullptr, nullptr}}), MAPI_E_ATTACHMENT_NOT_FOUND);
+    EXPECT_TRUE(mail().empty());
+
+    char path[] = "c:\\export\\IMPORT.TXT";  // found without regard to case
+    ASSERT_EQ(send(session, {"Alice Archer"}, {{0, 0, 0, path, nullptr, nullptr}}), SUCCESS_SUCCESS);
+    auto sent = mail();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].attachments.size(), 1u);
+    EXPECT_EQ(sent[0].attachments[0].name, "IMPORT.TXT");
+    EXPECT_EQ(sent[0].attachments[0].size, 39);
+    EXPECT_EQ(sent[0].attachments[0].text, "A Alice Archer\tSMTP:alice@example.org\r\n");
+
+    auto listed = simhost::testing::run_tool(machine_.directory(), {"mail", "list"});
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  attachment: IMPORT.TXT (39 bytes)\n    > A Alice Archer\tSMTP:alice@example.org\n"),
+              std::string::npos)
+        << listed.out;
     logoff_(session, 0, 0, 0);
 }
 

@@ -17,16 +17,21 @@ void run_init(Arguments& arguments, const std::filesystem::path& machine)
         std::cout << "a machine exists already at " << machine.string() << "; nothing changed\n";
         return;
     }
-    // The net program is built beside the tool.
-    auto net = kernel::program_native_path().parent_path() / "simhost-net";
+    // The net and IMPORT programs are built beside the tool.
+    auto programs = kernel::program_native_path().parent_path();
+    auto net = programs / "simhost-net";
     if (std::filesystem::exists(net)) machine::install_net_program(machine, net);
     else std::cerr << "simhost: init: no net program at " << net.string() << "; net send will not be found\n";
+    auto importProgram = programs / "simhost-import";
+    if (std::filesystem::exists(importProgram)) machine::install_import_program(machine, importProgram);
+    else std::cerr << "simhost: init: no IMPORT program at " << importProgram.string() << "; C:\\MAILEXE\\IMPORT.EXE will be missing\n";
     std::cout << "made machine " << machine.string() << " with local computer " << computer << '\n';
 }
 
 const RegisterCommandGroup registration{{
     "init",
-    "  init [--computer NAME]              make a new machine (local computer NAME, default SIMHOST)\n",
+    "  init [--computer NAME]              make a new machine (local computer NAME, default SIMHOST), with the\n"
+    "                                      mail postoffice M:\\MAILDATA and its C:\\MAILEXE\\IMPORT.EXE\n",
     run_init,
 }};
 

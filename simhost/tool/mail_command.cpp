@@ -20,6 +20,30 @@ std::string_view type_name(uint32_t type)
     }
 }
 
+nlohmann::json attachments_json(const std::vector<machine::MailAttachment>& attachments)
+{
+    auto array = nlohmann::json::array();
+    for (const auto& attachment : attachments)
+        array.push_back({{"name", attachment.name},
+                         {"size", attachment.size},
+                         {"text", attachment.text ? nlohmann::json(*attachment.text) : nlohmann::json()}});
+    return array;
+}
+
+// Prints each line of the text behind the prefix; a CR before the line end is not shown.
+void print_lines(const std::string& text, std::string_view prefix)
+{
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.ends_with('\r')) line.pop_back();
+        std::cout << prefix << line << '\n';
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
 nlohmann::json submission_json(const machine::Submission& submission)
 {
     auto recipients = nlohmann::json::array();
@@ -33,7 +57,7 @@ nlohmann::json submission_json(const machine::Submission& submission)
             {"recipients", recipients},
             {"subject", submission.subject},
             {"body", submission.body},
-            {"attachments", submission.attachments},
+            {"attachments", attachments_json(submission.attachments)},
             {"time", machine::format_utc_iso(submission.time)}};
 }
 
@@ -44,14 +68,16 @@ void print_submission(const machine::Submission& submission)
         std::cout << "  " << type_name(recipient.type) << ": " << recipient.display_name
                   << (recipient.delivered ? "" : " (not delivered)") << '\n';
     std::cout << "  subject: " << submission.subject << '\n';
-    for (const auto& attachment : submission.attachments) std::cout << "  attachment: " << attachment << '\n';
-    std::string body = submission.body;
-    std::size_t start = 0;
-    while (start <= body.size()) {
-        std::size_t end = body.find('\n', start);
-        std::cout << "  | " << body.substr(start, end == std::string::npos ? std::string::npos : end - start) << '\n';
-        if (end == std::string::npos) break;
-        start = end + 1;
+    print_lines(submission.body, "  | ");
+    for (const auto& attachment : submission.attachments) {
+        std::cout << "  attachment: " << attachment.name << " (" << attachment.size << " bytes)\n";
+        // A text file that ends with its last line end has no further line to show.
+        if (attachment.text && !attachment.text->empty()) {
+            std::string_view text = *attachment.text;
+            if (text.ends_with("\r\n")) text.remove_suffix(2);
+            else if (text.ends_with('\n')) text.remove_suffix(1);
+            print_lines(std::string(text), "    > ");
+        }
     }
 }
 

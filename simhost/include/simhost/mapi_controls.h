@@ -3,7 +3,7 @@
 // which the operator names the recipients (simhost/forms_operator.h). They deliver
 // through Simple MAPI into the machine's mail organisation. Each member says which
 // dispatch identifier it answers to. A failing method returns the control's error number
-// (below); 0 is success.
+// (below); 0 is success. Neither control is shown on its window.
 #pragma once
 
 #include <string>
@@ -20,12 +20,15 @@ inline constexpr int mapErrAttachmentNotFound = 32011;
 
 class MapiSessionControl : public Control {
 public:
-    using Control::Control;
+    MapiSessionControl(Form& form, std::string name, int index = -1);
     // Property 2: whether new mail is fetched at sign-on. Kept; there is no inbox to fetch.
     BOOL DownloadMail = FALSE;
-    // Method 8: signs on (Simple MAPI MAPILogon); 0, mapErrLoginFail or mapErrFailure.
+    // Method 8: signs on (Simple MAPI MAPILogon); 0, mapErrLoginFail (also when the mail
+    // system's library cannot be loaded), mapErrUserAbort or mapErrFailure. Signing on
+    // again while signed on keeps the session and returns 0.
     int SignOn();
-    // Property 5: the handle of the signed-on session, 0 before a sign-on.
+    // Property 5: the handle of the signed-on session, 0 before a sign-on. The session
+    // stays open until the process ends: nothing signs it off.
     LHANDLE SessionID() const { return session_; }
     std::string Render() const override;
 
@@ -35,24 +38,30 @@ private:
 
 class MapiMessagesControl : public Control {
 public:
-    using Control::Control;
+    MapiMessagesControl(Form& form, std::string name, int index = -1);
     // Property 31: the session to send through.
     LHANDLE SessionID = 0;
-    // Property 19: the message addressed; -1 is the one being composed.
+    // Property 19: the message addressed; -1 is the one being composed, the only one built.
     LONG MsgIndex = 0;
     // Property 20 and property 32.
     std::string MsgNoteText, MsgSubject;
     // Property 7: the attachment that the next three address, from 0; the message gets
-    // as many attachments as the highest index set plus 1.
+    // as many attachments as the highest index set plus 1. A negative index throws
+    // std::out_of_range.
     void SetAttachmentIndex(LONG index);
     LONG AttachmentIndex() const { return attachmentIndex_; }
     // Property 10: where in the note text the attachment sits.
     void SetAttachmentPosition(LONG position);
-    // Property 9: the file attached.
+    // Property 9: the file attached, a path through the machine's drive mapping.
     void SetAttachmentPathName(std::string path);
     // Method 43: sends the composed message (MsgIndex -1), showing the mail dialog when
     // asked. 0, mapErrUserAbort when the operator cancelled the dialog, mapErrInvalidSession
-    // without a session, mapErrAttachmentNotFound, or mapErrFailure.
+    // without a signed-on session, mapErrAttachmentNotFound for an attached file that is
+    // not there (before the dialog opens), or mapErrFailure. The dialog refuses a name
+    // that names nobody or several recipients, as it refuses an empty list, and waits for
+    // the operator's next answer; when none is left it is cancelled. The composed message
+    // has no recipients of its own, so sending without the dialog is not built
+    // (mapErrFailure, said on standard error).
     int Send(BOOL showDialog);
     std::string Render() const override;
 
@@ -61,6 +70,8 @@ private:
         LONG position = 0;
         std::string path;
     };
+    Attachment& addressed_attachment();
+
     LONG attachmentIndex_ = 0;
     std::vector<Attachment> attachments_;
 };

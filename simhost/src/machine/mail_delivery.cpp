@@ -59,6 +59,27 @@ nlohmann::json recipients_json(const std::vector<RecipientOutcome>& outcomes)
     return array;
 }
 
+nlohmann::json attachments_json(const std::vector<MailAttachment>& attachments)
+{
+    auto array = nlohmann::json::array();
+    for (const auto& attachment : attachments)
+        array.push_back({{"name", attachment.name},
+                         {"size", attachment.size},
+                         {"text", attachment.text ? nlohmann::json(*attachment.text) : nlohmann::json()}});
+    return array;
+}
+
+std::vector<MailAttachment> attachments_from_json(const nlohmann::json& array)
+{
+    std::vector<MailAttachment> attachments;
+    for (const auto& attachment : array) {
+        MailAttachment read{attachment.at("name").get<std::string>(), attachment.at("size").get<int64_t>(), std::nullopt};
+        if (attachment.at("text").is_string()) read.text = attachment.at("text").get<std::string>();
+        attachments.push_back(std::move(read));
+    }
+    return attachments;
+}
+
 }  // namespace
 
 Submission submit_mail(Database& database, const OutgoingMail& mail, clock::TimePoint now)
@@ -86,7 +107,7 @@ Submission submit_mail(Database& database, const OutgoingMail& mail, clock::Time
         database.run("INSERT INTO mail_submissions (time, sender, sender_address, subject, body, recipients, attachments) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?)",
                      to_unix_micros(now), mail.sender_name, mail.sender_address, mail.subject, mail.body,
-                     recipients_json(submission.recipients).dump(), nlohmann::json(mail.attachments).dump());
+                     recipients_json(submission.recipients).dump(), attachments_json(mail.attachments).dump());
         submission.id = database.last_insert_id();
         return submission;
     });
@@ -104,7 +125,7 @@ std::vector<Submission> list_submissions(Database& database)
             submission.recipients.push_back({recipient.at("type").get<uint32_t>(), recipient.at("name").get<std::string>(),
                                              recipient.at("address").get<std::string>(),
                                              recipient.at("delivered").get<bool>()});
-        submission.attachments = nlohmann::json::parse(row.text(7)).get<std::vector<std::string>>();
+        submission.attachments = attachments_from_json(nlohmann::json::parse(row.text(7)));
         submissions.push_back(std::move(submission));
     }
     return submissions;

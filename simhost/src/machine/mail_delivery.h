@@ -22,6 +22,15 @@ struct OutgoingRecipient {
     std::optional<std::string> dn;
 };
 
+// A file sent with a mail, as the submission keeps it.
+struct MailAttachment {
+    std::string name;  // the file's name as the recipient sees it
+    int64_t size = 0;  // bytes
+    // The file's text (converted from the ANSI code page), or nullopt for a file that is
+    // not text; kept so that a person can read what was sent.
+    std::optional<std::string> text;
+};
+
 struct OutgoingMail {
     std::string sender_name;
     std::string sender_address;
@@ -29,7 +38,7 @@ struct OutgoingMail {
     std::string message_class = "IPM.Note";
     std::string subject;
     std::string body;
-    std::vector<std::string> attachments;  // the attached files' names, as the sender gave them
+    std::vector<MailAttachment> attachments;
     // Further properties the delivered copies keep (neither subject, body, class nor sender).
     std::vector<StoredProperty> properties;
     std::optional<int64_t> size;  // the message's size; else the bytes of its texts
@@ -50,7 +59,7 @@ struct Submission {
     std::vector<RecipientOutcome> recipients;
     std::string subject;
     std::string body;
-    std::vector<std::string> attachments;
+    std::vector<MailAttachment> attachments;
 };
 
 // Delivers the mail at `now` and records it, in one transaction. A recipient is delivered

@@ -14,11 +14,26 @@ void install_system_libraries(const std::filesystem::path& machineDirectory)
     if (!out) throw std::runtime_error("cannot write MAPI32.DLL into the system directory");
 }
 
-void install_net_program(const std::filesystem::path& machineDirectory, const std::filesystem::path& program)
+namespace {
+
+void install_program(const std::filesystem::path& program, const std::filesystem::path& target)
 {
-    auto target = system_directory(machineDirectory) / "NET.EXE";
+    std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(program, target, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(target, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+}
+
+}  // namespace
+
+void install_net_program(const std::filesystem::path& machineDirectory, const std::filesystem::path& program)
+{
+    install_program(program, system_directory(machineDirectory) / "NET.EXE");
+}
+
+void install_import_program(const std::filesystem::path& machineDirectory, const std::filesystem::path& program)
+{
+    install_program(program, machineDirectory / "drive_c" / "MAILEXE" / "IMPORT.EXE");
+    std::filesystem::create_directories(machineDirectory / "drive_m" / "MAILDATA");
 }
 
 }  // namespace simhost::machine

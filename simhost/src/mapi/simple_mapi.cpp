@@ -8,6 +8,7 @@
 #include "common/utf16.h"
 #include "machine/mail_delivery.h"
 #include "machine/recipient_directory.h"
+#include "mapi/mail_attachment_file.h"
 #include "simhost/faults.h"
 #include "simhost/mapi_memory.h"
 #include "simhost/simple_mapi.h"
@@ -77,17 +78,38 @@ ULONG resolve_recipients(machine::Database& database, const MapiMessage& message
     return SUCCESS_SUCCESS;
 }
 
+// Reads the message's attached files (lpszPathName through the drive mapping, shown under
+// lpszFileName or the path's last part). MAPI_E_ATTACHMENT_NOT_FOUND for a file that is not
+// there, MAPI_E_ATTACHMENT_OPEN_FAILURE for one that cannot be read.
+ULONG read_attachments(const MapiMessage& message, std::vector<machine::MailAttachment>& attachments)
+{
+    if (message.nFileCount != 0 && message.lpFiles == nullptr) return MAPI_E_ATTACHMENT_NOT_FOUND;
+    for (ULONG i = 0; i < message.nFileCount; ++i) {
+        const MapiFileDesc& file = message.lpFiles[i];
+        if (file.lpszPathName == nullptr) return MAPI_E_ATTACHMENT_NOT_FOUND;
+        std::optional<std::string> shownName;
+        if (file.lpszFileName != nullptr) shownName = file.lpszFileName;
+        auto read = read_attachment_file(file.lpszPathName, shownName);
+        if (read.outcome == AttachmentRead::not_found) return MAPI_E_ATTACHMENT_NOT_FOUND;
+        if (read.outcome == AttachmentRead::open_failure) return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+        read.attachment.name = utf8_from_ansi(read.attachment.name);
+        attachments.push_back(std::move(read.attachment));
+    }
+    return SUCCESS_SUCCESS;
+}
+
 // MAPISendMail: delivers the message to its recipients, each resolved by name without a
-// dialog, or delivers nothing. MAPI_E_INVALID_SESSION for a session that is not open,
-// MAPI_E_UNKNOWN_RECIPIENT or MAPI_E_AMBIGUOUS_RECIPIENT for a name that resolves to no
-// or several recipients, MAPI_E_INVALID_RECIPS without recipients, MAPI_E_BAD_RECIPTYPE,
-// MAPI_E_FAILURE when the machine cannot take the message. A dialog, attachments, an
-// implicit logon (session 0) and recipients given by address are not built
-// (MAPI_E_NOT_SUPPORTED, loudly).
+// dialog, with its attached files, or delivers nothing. MAPI_E_INVALID_SESSION for a
+// session that is not open, MAPI_E_UNKNOWN_RECIPIENT or MAPI_E_AMBIGUOUS_RECIPIENT for a
+// name that resolves to no or several recipients, MAPI_E_INVALID_RECIPS without
+// recipients, MAPI_E_BAD_RECIPTYPE, MAPI_E_ATTACHMENT_NOT_FOUND or
+// MAPI_E_ATTACHMENT_OPEN_FAILURE for a file that is missing or unreadable, MAPI_E_FAILURE
+// when the machine cannot take the message. A dialog, an implicit logon (session 0) and
+// recipients given by address are not built (MAPI_E_NOT_SUPPORTED, loudly).
 ULONG simple_send_mail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG)
 {
-    if ((flags & MAPI_DIALOG) != 0 || session == 0 || (message != nullptr && message->nFileCount != 0)) {
-        report_unsupported("MAPISendMail", "a dialog, an implicit logon or attachments");
+    if ((flags & MAPI_DIALOG) != 0 || session == 0) {
+        report_unsupported("MAPISendMail", "a dialog or an implicit logon");
         return MAPI_E_NOT_SUPPORTED;
     }
     auto open = sessions().find(session);
@@ -99,6 +121,7 @@ ULONG simple_send_mail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS 
         machine::OutgoingMail mail;
         if (ULONG result = resolve_recipients(database, *message, mail.recipients); result != SUCCESS_SUCCESS)
             return result;
+        if (ULONG result = read_attachments(*message, mail.attachments); result != SUCCESS_SUCCESS) return result;
         mail.sender_name = open->profile;
         mail.subject = message->lpszSubject != nullptr ? utf8_from_ansi(message->lpszSubject) : "";
         mail.body = message->lpszNoteText != nullptr ? utf8_from_ansi(message->lpszNoteText) : "";
@@ -150,6 +173,11 @@ FARPROC entry(Function function)
 }
 
 }  // namespace
+
+bool is_simple_session_open(ULONG_PTR session)
+{
+    return sessions().find(session).has_value();
+}
 
 std::span<const kernel::BuiltinExport> simple_mapi_exports()
 {

@@ -12,4 +12,7 @@ namespace simhost::mapi {
 // MAPI_E_NOT_SUPPORTED.
 std::span<const kernel::BuiltinExport> simple_mapi_exports();
 
+// True while the session that MAPILogon handed out is not logged off.
+bool is_simple_session_open(ULONG_PTR session);
+
 }  // namespace simhost::mapi
