@@ -45,8 +45,6 @@ Frm4a::Frm4a() : Form("frm4a", 6465, 4425)
     Frame1.Move(0, 3540, 6195, 75);
     Picture1.SetPicture(szWizardPicture);
     Picture1.Move(180, 180, 1755, 3255);
-    MapiSession1.SetVisible(FALSE);
-    MAPIMessages1.SetVisible(FALSE);
 
     Label2.Click = [this] { Label2_Click(); };
     Label4.Click = [this] { Label4_Click(); };

@@ -1,0 +1,93 @@
+// Mailing the import file from the what-next page: the message the operator sends, a
+// cancelled mail dialog, starting another file, and a file that cannot be written.
+#include "org_fixture.h"
+#include "machine/database.h"
+#include "machine/mail_delivery.h"
+#include "wizard_fixture.h"
+
+namespace wizard_testing {
+namespace {
+
+class Mailing : public WizardTest {
+protected:
+    Mailing()
+    {
+        std::string problem;
+        EXPECT_TRUE(simhost::testing::load_example_organisation(machine_, problem)) << problem;
+    }
+    void ReachMailChoice(const std::string& importPath = "C:\\out.csv")
+    {
+        ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "SMTP:ann@example.com"}}), 2, importPath);
+        Choose({"a1"});
+        op::wait(50);
+        op::click("frm4.cmdnext");
+        op::click("frm4a.Label4");
+    }
+    static std::vector<simhost::machine::Submission> Sent()
+    {
+        auto database = simhost::machine::Database::open_machine();
+        return simhost::machine::list_submissions(database);
+    }
+};
+
+TEST_F(Mailing, SendsTheFileAndNoEndsWithSuccess)
+{
+    ReachMailChoice();
+    op::answer_mail_dialog(std::vector<std::string>{"Alice Archer"});
+    simhost::message_boxes::script_answers({IDNO});
+    op::click("frm4a.cmdNext");
+    EXPECT_TRUE(op::ended());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Do you want to send another file ?",
+                                                    "      Process Completed Successfully!"}));
+    auto mail = Sent();
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_EQ(mail[0].subject, "DORVAN Utility");
+    EXPECT_EQ(mail[0].body, " ");
+    ASSERT_EQ(mail[0].attachments.size(), 1u);
+    EXPECT_EQ(mail[0].attachments[0].text, "A Ann Archer\tSMTP:ann@example.com\r\n");
+    EXPECT_EQ(MousePointer(), vbDefault);
+}
+
+TEST_F(Mailing, ACancelledDialogBringsThePageBack)
+{
+    ReachMailChoice();
+    op::answer_mail_dialog(std::nullopt);
+    op::click("frm4a.cmdNext");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Sending attachment canceled."});
+    EXPECT_TRUE(frm4a().Visible());
+    EXPECT_TRUE(frm4a().Option1[1].Value());
+    EXPECT_TRUE(frm4a().cmdNext.Enabled());
+    EXPECT_EQ(MousePointer(), vbDefault);
+    EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "A Ann Archer\tSMTP:ann@example.com\r\n");
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(Mailing, YesStartsAnotherFileWithEmptyLists)
+{
+    ReachMailChoice();
+    op::answer_mail_dialog(std::vector<std::string>{"Alice Archer"});
+    simhost::message_boxes::script_answers({IDYES});
+    op::click("frm4a.cmdNext");
+    EXPECT_TRUE(frm2().Visible());
+    EXPECT_EQ(frm4().ListView1.Count() + frm4().ListView2.Count(), 0);
+    EXPECT_EQ(g_exportRun.AliasCount + g_exportRun.AddressCount + g_exportRun.DisplayNameCount +
+                  g_exportRun.FieldCount,
+              0);
+    op::click("frm2.cmdNext");
+    op::click("frm3.cmdnext");
+    EXPECT_EQ(ItemKeys(frm4().ListView1), std::vector<std::string>{"a1"});
+}
+
+TEST_F(Mailing, AFileThatCannotBeWrittenIsNotMailed)
+{
+    ReachMailChoice("C:\\no such folder\\out.csv");
+    op::click("frm4a.cmdNext");
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("could not be created or written"), std::string::npos);
+    EXPECT_TRUE(frm4a().Visible());
+    EXPECT_EQ(MousePointer(), vbDefault);
+    EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace
+}  // namespace wizard_testing

@@ -1,0 +1,126 @@
+// The quenlith program itself, on a machine made with the simhost tool, driven by an
+// operator script as a person at the screen would drive it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tool_runner.h"
+
+namespace {
+
+using simhost::testing::run_program;
+using simhost::testing::run_tool;
+
+class QuenlithProgram : public ::testing::Test {
+protected:
+    QuenlithProgram()
+    {
+        std::random_device random;
+        machine_ = std::filesystem::temp_directory_path() / ("quenlith-test-" + std::to_string(random()));
+        auto made = run_tool(machine_, {"init"});
+        EXPECT_EQ(made.exit_code, 0) << made.err;
+    }
+    ~QuenlithProgram() override { std::filesystem::remove_all(machine_); }
+
+    // Runs quenlith with the script's actions; what it printed is kept for the test.
+    simhost::testing::ToolResult RunWizard(const std::string& script)
+    {
+        auto scriptFile = machine_ / "operator.txt";
+        std::ofstream(scriptFile) << script;
+        return run_program({QUENLITH_PATH}, {.environment = {{"SIMHOST_DIR", machine_.string()},
+                                                             {"SIMHOST_OPERATOR", scriptFile.string()}}});
+    }
+    std::filesystem::path DriveC() const { return machine_ / "drive_c"; }
+    void CopyExampleExport() const
+    {
+        std::filesystem::create_directories(DriveC() / "exports");
+        std::filesystem::copy_file(std::filesystem::path(EXAMPLES_DIR) / "directory-export.csv",
+                                   DriveC() / "exports" / "directory-export.csv");
+    }
+
+    std::filesystem::path machine_;
+};
+
+// From the welcome page to the what-next page with the example export and SMTP addresses;
+// Alice Archer is chosen first, then Bob Baker and Help Desk together.
+const char kToWhatNextPage[] = R"(click frmmain.cmdnext
+type frm2.txtinputfile C:\exports\directory-export.csv
+type frm2.txtoutputfile C:\exports\import.txt
+wait 100
+click frm2.cmdNext
+click frm3.Option1(2)
+click frm3.cmdnext
+wait 100
+select frm4.ListView1 a1
+click frm4.cmdaddmailbox(0)
+select frm4.ListView1 a4 a2
+click frm4.cmdaddmailbox(0)
+wait 100
+click frm4.cmdnext
+)";
+
+const char kImportFile[] =
+    "A Help Desk\tSMTP:help@org.example\r\n"
+    "A Bob Baker\tSMTP:BobB@org.example\r\n"
+    "A Alice Archer\tSMTP:AliceA@org.example\r\n";
+
+TEST_F(QuenlithProgram, DoneWritesTheImportFileForTheChosenNames)
+{
+    CopyExampleExport();
+    auto run = RunWizard(std::string(kToWhatNextPage) + "click frm4a.cmdCancel\n");
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Process Completed Successfully! -> OK"), std::string::npos);
+    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "import.txt"), kImportFile);
+}
+
+TEST_F(QuenlithProgram, FinishRunsImportWithTheChosenOptionsAndWaitsForIt)
+{
+    CopyExampleExport();
+    auto run = RunWizard(std::string(kToWhatNextPage) + R"(click frm4a.Label3
+click frm4a.cmdNext
+type frm5.txtimportfile C:\MAILEXE\IMPORT.EXE
+wait 100
+click frm5.cmdNext
+click Frm5a.Label4
+click Frm5a.cmdNext
+type frm6.txtadminname admin
+type frm6.txtpassword secret word
+wait 100
+answer no
+click frm6.cmdNext
+)");
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("3 addresses imported, 0 failed"), std::string::npos) << run.out;
+    EXPECT_LT(run.out.find("3 addresses imported"), run.out.find("Do you want to export another file ?"));
+    // The password shows only in the echo of the operator's own typing.
+    EXPECT_NE(run.out.find("txtpassword: [***********]"), std::string::npos);
+    EXPECT_EQ(run.out.find("secret"), run.out.rfind("secret"));
+    EXPECT_EQ(simhost::testing::read_file(machine_ / "drive_m" / "MAILDATA" / "IMPORT.TXT"),
+              "Help Desk\tSMTP:help@org.example\r\nBob Baker\tSMTP:BobB@org.example\r\n"
+              "Alice Archer\tSMTP:AliceA@org.example\r\n");
+    auto started = run_tool(machine_, {"processes", "list", "--json"});
+    EXPECT_NE(started.out.find(R"(C:\\MAILEXE\\IMPORT.EXE admin -p\"secret word\" -gsmtp -fC:\\exports\\import.txt -v)"),
+              std::string::npos)
+        << started.out;
+}
+
+TEST_F(QuenlithProgram, MailsTheImportFileToTheRecipientsTheOperatorNames)
+{
+    CopyExampleExport();
+    auto loaded = run_tool(machine_, {"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"});
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
+    auto run = RunWizard(std::string(kToWhatNextPage) + R"(click frm4a.Label4
+mail Alice Archer
+answer no
+click frm4a.cmdNext
+)");
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto mail = run_tool(machine_, {"mail", "list", "--json"});
+    EXPECT_NE(mail.out.find("DORVAN Utility"), std::string::npos) << mail.out;
+    EXPECT_NE(mail.out.find("Alice Archer"), std::string::npos) << mail.out;
+    EXPECT_NE(mail.out.find("A Help Desk\\tSMTP:help@org.example"), std::string::npos) << mail.out;
+}
+
+}  // namespace
