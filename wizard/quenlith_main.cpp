@@ -4,7 +4,10 @@
 
 int main()
 {
-    // The windows must exist before the start-up window is named.
+    // The windows must exist before the start-up window is named, and go while the
+    // forms runtime that knows them is still there.
     std::vector<Form*> rgpForms = CreateWizardForms();
-    return RunForms(rgpForms, frmmain());
+    int exitCode = RunForms(rgpForms, frmmain());
+    DestroyWizardForms();
+    return exitCode;
 }
