@@ -307,6 +307,25 @@ TEST_F(MailboxRun, NestedContainerPathsAndSizesBeyondFourGigabytes)
     EXPECT_EQ(RunEvents().back(), Information(Summary(1, 0, "0.00 Kb", 4, "6001.00 Mb")));
 }
 
+TEST_F(MailboxRun, AnItemWithoutADeliveryTimeStaysAndOneWithoutASizeAddsNothing)
+{
+    auto organisation = RunOrganisation();
+    nlohmann::json gina = {{"display_name", "Gina Grey"}, {"alias", "GinaG"}, {"type", "mailuser"}, {"server", "SRV1"},
+                           {"folders", {Folder("Inbox", {{{"subject", "Undated"}, {"size", 5000}},
+                                                         {{"subject", "Unsized"}, {"delivered", DeliveredDaysAgo(400)}},
+                                                         Item("Sized", 300, 1024)}),
+                                        Folder("Deleted Items", nlohmann::json::array())}}};
+    organisation["containers"][0]["containers"] = {{{"name", "Sales"}, {"recipients", {gina}}}};
+    LoadOrganisation(organisation);
+    Configure({"Recipients/Sales;Y;90;180;100;30;0;xx"});
+    RunMailboxCleanup();
+    EXPECT_EQ(RunEvents().back(), Information(Summary(1, 2, "1.00 Kb", 0, "0.00 Kb")));
+    auto mails = ToolJson({"mail", "list"});
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["body"],
+              szIntro + "2 items were moved from the Inbox folder to the System Cleanup folder.\n" + szClosing);
+}
+
 TEST(ContainerEntries, ExclusionListsCompareWholeTokensWithoutRegardToCase)
 {
     EXPECT_FALSE(FIsNameExcluded(nullptr, "Front Desk"));

@@ -46,6 +46,8 @@ public:
     void SetVisible(BOOL visible) { visible_ = visible; }
 
     // Moves the focus here; the control that had it runs its LostFocus handler first.
+    // Throws std::logic_error for a control that cannot take the focus (a label, frame,
+    // picture, timer or dialog; hidden, disabled, or on a hidden window).
     void SetFocus();
     BOOL HasFocus() const;
     std::function<void()> LostFocus;
@@ -124,6 +126,7 @@ private:
 class OptionButton : public Control {
 public:
     OptionButton(Form& form, std::string name, int index, Frame* container);
+    Frame* Container() const { return container_; }
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption) { caption_ = std::move(caption); }
     BOOL Value() const { return value_; }
@@ -305,15 +308,22 @@ public:
     void SetLeft(LONG left) { left_ = left; }
     void SetTop(LONG top) { top_ = top; }
 
+    // Runs OnLoad when the window is not loaded yet.
     void Load();
     BOOL Loaded() const { return loaded_; }
-    void Show();  // loads first when needed; never modal
+    void Show();  // loads first when needed and brings the window to the front; never modal
+    // The focus leaves a control of the window without its LostFocus handler.
     void Hide();
+    // Runs OnUnload, then hides the window and unloads it (its timers stop); its controls
+    // keep their contents. When no window is loaded any more, the program ends as soon as
+    // the running event is over. Closing the window by its title bar unloads it.
+    void Unload();
     BOOL Visible() const { return visible_; }
     // Redraws the window now, even in the middle of a handler (the operator sees it).
     void Refresh();
 
     std::function<void()> OnLoad;
+    std::function<void()> OnUnload;
 
     // The form's controls in the order they were made (their tab order).
     const std::vector<Control*>& Controls() const { return controls_; }
@@ -336,13 +346,15 @@ private:
 int RunForms(const std::vector<Form*>& forms, Form& startup);
 
 // Ends the program at once, from inside any handler: no window is unloaded first and
-// nothing after the call runs.
+// nothing after the call runs; every open file is closed. It unwinds the handlers by an
+// exception of the runtime's own, so a handler's catch (...) must let it pass.
 [[noreturn]] void EndProgram();
 
-// Lets events that are due run (timer ticks), then returns.
+// Lets events that are due run (timer ticks), then returns. A tick that ends the program
+// ends it from here too.
 void DoEvents();
 
-// The screen, in twips: 640 x 480 pixels unless the operator says otherwise.
+// The screen, in twips: 640 x 480 pixels.
 LONG ScreenWidth();
 LONG ScreenHeight();
 

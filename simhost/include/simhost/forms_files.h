@@ -10,7 +10,8 @@
 
 inline constexpr int errBadFileNumber = 52;       // a number out of 1-511, or not open as needed
 inline constexpr int errFileNotFound = 53;
-inline constexpr int errFileAlreadyOpen = 55;     // the number is in use
+inline constexpr int errFileAlreadyOpen = 55;     // the number is in use, or the file is open for output
+inline constexpr int errDeviceIo = 57;            // a write that the disk refused
 inline constexpr int errInputPastEndOfFile = 62;
 inline constexpr int errPathFileAccess = 75;      // a directory, or a file that cannot be written
 inline constexpr int errPathNotFound = 76;
@@ -18,19 +19,28 @@ inline constexpr int errPathNotFound = 76;
 // The lowest file number (1 to 511) that no open file uses; 0 when all are in use.
 int FreeFile();
 
-// Opens the file for reading from its start; errFileNotFound when it does not exist.
+// Opens the file for reading from its start; errFileNotFound when it does not exist,
+// errPathNotFound when its directory does not, errPathFileAccess for a directory,
+// errFileAlreadyOpen when the number is in use or the file is open for output. A file
+// may be open for input under several numbers.
 int OpenForInput(int fileNumber, const std::string& path);
-// Creates the file, or empties it when it exists, for writing.
+// Creates the file, or empties it when it exists, for writing; errPathNotFound when its
+// directory does not exist, errPathFileAccess when it cannot be written, and
+// errFileAlreadyOpen when the number is in use or the file is open under another one.
 int OpenForOutput(int fileNumber, const std::string& path);
 
 // Reads the next comma-separated field: fields end at a comma or a line end (CR LF, LF
 // or CR); a field that starts with a double quote runs to the closing quote, commas and
-// line ends included, and the quotes are not part of it; blanks and tabs around an
-// unquoted field are dropped. errInputPastEndOfFile when no field is left.
+// line ends included, and the quotes are not part of it (what follows the closing quote
+// up to the next comma or line end is dropped; a quote never closed runs to the end of
+// the file); blanks and tabs around an unquoted field are dropped; an empty line is one
+// empty field. Bytes are taken as they are (code page 1252). errInputPastEndOfFile when
+// no field is left, errBadFileNumber when the number is not open for input.
 int InputField(int fileNumber, std::string& field);
 // TRUE when nothing but line ends is left to read (or the number is not open).
 BOOL EndOfFile(int fileNumber);
-// Writes the text and CR LF.
+// Writes the text and CR LF; errBadFileNumber when the number is not open for output,
+// errDeviceIo when the write fails.
 int PrintLine(int fileNumber, const std::string& text);
 // Closes the file; a number that is not open is passed over.
 void CloseFile(int fileNumber);
@@ -45,7 +55,9 @@ std::string CurDir();
 
 // The per-user settings store, addressed by application, section and key (kept in the
 // registry under HKEY_CURRENT_USER\Software\Program Settings\<application>\<section>).
-// GetSetting gives the stored string, or defaultValue when none is stored.
+// GetSetting gives the stored string, or defaultValue when none is stored. SaveSetting
+// throws std::invalid_argument for an empty application, section or key, and
+// std::runtime_error when the registry refuses the value.
 std::string GetSetting(const std::string& application, const std::string& section, const std::string& key,
                        const std::string& defaultValue = "");
 void SaveSetting(const std::string& application, const std::string& section, const std::string& key,

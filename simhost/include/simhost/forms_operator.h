@@ -15,11 +15,13 @@
 namespace simhost::forms {
 
 // For tests: registers the forms and loads and shows the start-up form, as RunForms
-// does, without waiting for a script. Forget() drops them (the program's end does too).
+// does, without waiting for a script. forget() drops them, closes every file and
+// forgets the operator's answers and lines.
 void start(const std::vector<Form*>& forms, Form& startup);
 void forget();
 
-// TRUE once the program has ended (EndProgram, or every window closed).
+// TRUE once the program has ended (EndProgram, or no window loaded any more), until the
+// next start() or forget().
 bool ended();
 
 // Clicks a button, label, option button or check box; double-clicks a list.
@@ -33,7 +35,7 @@ void focus(const std::string& control);
 void select(const std::string& listView, const std::vector<std::string>& keys);
 // Picks the item of a drop-down list.
 void choose(const std::string& comboBox, const std::string& item);
-// Closes a window by its title bar.
+// Closes a window by its title bar: Form::Unload.
 void close(const std::string& form);
 // Lets `milliseconds` of clock time pass (moving the manual clock, or sleeping on the
 // others), running the timer ticks that fall due.
@@ -56,7 +58,9 @@ std::string screen();
 // "focus ...", "close frm2", "wait 100", "file C:\x.csv", "file cancel",
 // "mail Alice Archer; Bob Baker", "mail cancel", "answer yes|no|ok|cancel", "screen",
 // "# comment"), prints each action and the screen after it on standard output, and
-// stops with a message naming the line at the first action that fails.
+// stops with a message naming the line at the first action that fails. run_script
+// carries out the actions on the program that start() started and returns RunForms's
+// exit code.
 int run_script(std::istream& actions);
 
 }  // namespace simhost::forms

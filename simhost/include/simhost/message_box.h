@@ -40,6 +40,8 @@ namespace simhost::message_boxes {
 // Answers the next boxes of this process in order instead of their default buttons; each
 // answer must be one of its box's buttons (IDOK, IDCANCEL, ...).
 void script_answers(std::vector<int> answers);
+// Adds one answer after those already scripted.
+void add_answer(int answer);
 
 struct Shown {
     std::string caption;

@@ -75,6 +75,12 @@ void echo_to_standard_output(bool echo)
     g_echo = echo;
 }
 
+bool echoing_to_standard_output()
+{
+    std::lock_guard lock(g_mutex);
+    return g_echo;
+}
+
 std::vector<std::string> operator_lines()
 {
     std::lock_guard lock(g_mutex);

@@ -21,6 +21,7 @@ void clear_operator_state();
 // echo_to_standard_output(true) was called (the real program), and kept for tests.
 void tell_operator(const std::string& line);
 void echo_to_standard_output(bool echo);
+bool echoing_to_standard_output();
 std::vector<std::string> operator_lines();
 
 }  // namespace simhost::forms

@@ -79,6 +79,12 @@ void script_answers(std::vector<int> answers)
     g_script.assign(answers.begin(), answers.end());
 }
 
+void add_answer(int answer)
+{
+    std::lock_guard guard(g_mutex);
+    g_script.push_back(answer);
+}
+
 std::vector<Shown> shown()
 {
     std::lock_guard guard(g_mutex);

@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include "forms/control_names.h"
+#include "forms/control_text.h"
+#include "simhost/forms.h"
+
+namespace {
+
+void check_position(const Control& control, int position, int count)
+{
+    if (position < 1 || position > count) {
+        throw std::out_of_range("no item " + std::to_string(position) + " in " + simhost::forms::full_name(control));
+    }
+}
+
+}  // namespace
+
+void ImageList::AddImage(std::string key, std::string description)
+{
+    images_.push_back({std::move(key), std::move(description)});
+}
+
+const std::string& ImageList::Key(int position) const
+{
+    check_position(*this, position, Count());
+    return images_[static_cast<std::size_t>(position - 1)].key;
+}
+
+const std::string& ImageList::Description(int position) const
+{
+    check_position(*this, position, Count());
+    return images_[static_cast<std::size_t>(position - 1)].description;
+}
+
+std::string ImageList::Render() const
+{
+    return "";
+}
+
+ListItem& ListView::Item(int position)
+{
+    check_position(*this, position, Count());
+    return items_[static_cast<std::size_t>(position - 1)];
+}
+
+const ListItem& ListView::Item(int position) const
+{
+    check_position(*this, position, Count());
+    return items_[static_cast<std::size_t>(position - 1)];
+}
+
+int ListView::Add(std::string key, std::string text, int smallIcon)
+{
+    // Keys, like the platform's collection keys, are told apart without regard to case.
+    bool taken = !key.empty() && std::ranges::any_of(items_, [&](const ListItem& item) {
+        return simhost::forms::equal_ignoring_case(item.Key, key);
+    });
+    if (taken) return 0;
+    items_.push_back({std::move(key), std::move(text), smallIcon, FALSE});
+    return Count();
+}
+
+void ListView::Remove(int position)
+{
+    check_position(*this, position, Count());
+    items_.erase(items_.begin() + (position - 1));
+}
+
+void ListView::Clear()
+{
+    items_.clear();
+}
+
+std::string ListView::Render() const
+{
+    std::string shown = Name() + ":" + simhost::forms::disabled_mark(*this);
+    for (const auto& item : items_) {
+        std::string icon = std::to_string(item.SmallIcon);
+        if (smallIcons_ != nullptr && item.SmallIcon >= 1 && item.SmallIcon <= smallIcons_->Count()) {
+            icon = smallIcons_->Key(item.SmallIcon);
+        }
+        shown += std::string("\n") + (item.Selected ? "* " : "  ") + item.Key + " " + icon + " " + item.Text;
+    }
+    return shown;
+}

@@ -1,0 +1,122 @@
+// The forms runtime's files and settings: comma-separated fields, file numbers, the
+// existence test through the drive mapping, and the settings store in the registry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "forms_fixture.h"
+#include "tool_runner.h"
+
+namespace {
+
+using forms_test::FormsTest;
+
+class FormsFiles : public FormsTest {
+protected:
+    std::filesystem::path write(const std::string& name, const std::string& content)
+    {
+        auto path = machine_.directory() / "drive_c" / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+};
+
+TEST_F(FormsFiles, InputFieldSplitsAtCommasAndLineEnds)
+{
+    struct Case {
+        std::string content;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"a,b\r\nc,d\r\n", {"a", "b", "c", "d"}},
+        {"a,b\nc", {"a", "b", "c"}},
+        {"a\rb", {"a", "b"}},
+        {"\"Archer, Ann\",aa\r\n", {"Archer, Ann", "aa"}},
+        {"\"two\r\nlines\",q", {"two\r\nlines", "q"}},
+        {"\"x\" tail,y", {"x", "y"}},
+        {"a,,b\r\n", {"a", "", "b"}},
+        {"a,\r\nb", {"a", "", "b"}},
+        {"  a  ,\tb\t\r\n", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"\"never closed,x", {"never closed,x"}},
+        {"caf\xe9,\x80", {"caf\xe9", "\x80"}},
+        {"", {}},
+        {"\r\n\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        auto path = write("fields.csv", c.content);
+        ASSERT_EQ(OpenForInput(1, "C:\\FIELDS.CSV"), 0);
+        std::vector<std::string> fields;
+        std::string field;
+        while (!EndOfFile(1)) {
+            ASSERT_EQ(InputField(1, field), 0) << c.content;
+            fields.push_back(field);
+        }
+        EXPECT_EQ(fields, c.fields) << c.content;
+        EXPECT_EQ(InputField(1, field), errInputPastEndOfFile) << c.content;
+        CloseFile(1);
+    }
+}
+
+TEST_F(FormsFiles, FileNumbersAreHandedOutAndRefusedAsOnThePlatform)
+{
+    write("data/in.csv", "x\r\n");
+    std::string field;
+    EXPECT_EQ(FreeFile(), 1);
+    EXPECT_EQ(OpenForInput(1, "c:\\Data\\IN.csv"), 0);
+    EXPECT_EQ(FreeFile(), 2);
+    EXPECT_EQ(OpenForInput(1, "C:\\data\\in.csv"), errFileAlreadyOpen);
+    EXPECT_EQ(OpenForInput(2, "C:\\data\\in.csv"), 0);  // a second reader is fine
+    EXPECT_EQ(OpenForOutput(3, "C:\\data\\in.csv"), errFileAlreadyOpen);
+    EXPECT_EQ(OpenForInput(0, "C:\\data\\in.csv"), errBadFileNumber);
+    EXPECT_EQ(OpenForInput(512, "C:\\data\\in.csv"), errBadFileNumber);
+    EXPECT_EQ(OpenForInput(3, "C:\\data\\missing.csv"), errFileNotFound);
+    EXPECT_EQ(OpenForInput(3, "C:\\nowhere\\in.csv"), errPathNotFound);
+    EXPECT_EQ(OpenForInput(3, "C:\\data"), errPathFileAccess);
+    EXPECT_EQ(OpenForOutput(3, "C:\\nowhere\\out.txt"), errPathNotFound);
+    EXPECT_EQ(PrintLine(1, "not for output"), errBadFileNumber);
+    EXPECT_EQ(InputField(5, field), errBadFileNumber);
+
+    EXPECT_EQ(OpenForOutput(3, "C:\\DATA\\out.txt"), 0);
+    EXPECT_EQ(PrintLine(3, "one"), 0);
+    EXPECT_EQ(PrintLine(3, ""), 0);
+    CloseFile(1);
+    CloseFile(400);  // not open: passed over
+    EXPECT_EQ(FreeFile(), 1);
+    CloseAllFiles();
+    EXPECT_EQ(simhost::testing::read_file(machine_.directory() / "drive_c" / "data" / "out.txt"), "one\r\n\r\n");
+    EXPECT_EQ(OpenForOutput(1, "C:\\data\\out.txt"), 0);  // empties it
+    CloseFile(1);
+    EXPECT_EQ(std::filesystem::file_size(machine_.directory() / "drive_c" / "data" / "out.txt"), 0u);
+}
+
+TEST_F(FormsFiles, FileExistsOnlyForARegularFile)
+{
+    write("Exports/dir.csv", "x");
+    const std::pair<std::string, BOOL> cases[] = {
+        {"C:\\exports\\DIR.CSV", TRUE}, {"C:\\Exports", FALSE},  {"C:\\Exports\\*.csv", FALSE},
+        {"C:\\Exports\\di?.csv", FALSE}, {"C:\\Exports\\none.csv", FALSE}, {"", FALSE},
+        {"\\\\server\\share\\dir.csv", FALSE},
+    };
+    for (const auto& [path, exists] : cases) EXPECT_EQ(FileExists(path), exists) << path;
+}
+
+TEST_F(FormsFiles, SettingsRoundTripThroughTheRegistry)
+{
+    EXPECT_EQ(GetSetting("DORVAN", "Options", "InputFile"), "");
+    EXPECT_EQ(GetSetting("DORVAN", "Options", "InputFile", "C:\\proposed.csv"), "C:\\proposed.csv");
+    SaveSetting("DORVAN", "Options", "InputFile", "C:\\exports\\dir.csv");
+    SaveSetting("DORVAN", "Options", "OutputFile", "");
+    EXPECT_EQ(GetSetting("dorvan", "OPTIONS", "inputfile", "x"), "C:\\exports\\dir.csv");
+    EXPECT_EQ(GetSetting("DORVAN", "Options", "OutputFile", "x"), "");
+    EXPECT_THROW(SaveSetting("DORVAN", "", "Key", "v"), std::invalid_argument);
+
+    auto shown = simhost::testing::run_tool(machine_.directory(),
+                                            {"reg", "get", "HKCU\\Software\\Program Settings\\DORVAN\\Options", "InputFile"});
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_NE(shown.out.find("C:\\exports\\dir.csv"), std::string::npos) << shown.out;
+}
+
+}  // namespace
