@@ -3,7 +3,7 @@
 // which the operator names the recipients (simhost/forms_operator.h). They deliver
 // through Simple MAPI into the machine's mail organisation. Each member says which
 // dispatch identifier it answers to. A failing method returns the control's error number
-// (below); 0 is success. Neither control is shown on its window.
+// (below); 0 is success. Neither control shows on its window.
 #pragma once
 
 #include <string>
@@ -20,7 +20,7 @@ inline constexpr int mapErrAttachmentNotFound = 32011;
 
 class MapiSessionControl : public Control {
 public:
-    MapiSessionControl(Form& form, std::string name, int index = -1);
+    using Control::Control;
     // Property 2: whether new mail is fetched at sign-on. Kept; there is no inbox to fetch.
     BOOL DownloadMail = FALSE;
     // Method 8: signs on (Simple MAPI MAPILogon); 0, mapErrLoginFail (also when the mail
@@ -30,7 +30,7 @@ public:
     // Property 5: the handle of the signed-on session, 0 before a sign-on. The session
     // stays open until the process ends: nothing signs it off.
     LHANDLE SessionID() const { return session_; }
-    std::string Render() const override;
+    std::string Render() const override;  // nothing: the control is not shown
 
 private:
     LHANDLE session_ = 0;
@@ -38,7 +38,7 @@ private:
 
 class MapiMessagesControl : public Control {
 public:
-    MapiMessagesControl(Form& form, std::string name, int index = -1);
+    using Control::Control;
     // Property 31: the session to send through.
     LHANDLE SessionID = 0;
     // Property 19: the message addressed; -1 is the one being composed, the only one built.
@@ -63,7 +63,7 @@ public:
     // has no recipients of its own, so sending without the dialog is not built
     // (mapErrFailure, said on standard error).
     int Send(BOOL showDialog);
-    std::string Render() const override;
+    std::string Render() const override;  // nothing: the control is not shown
 
 private:
     struct Attachment {

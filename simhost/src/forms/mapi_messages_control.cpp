@@ -74,11 +74,6 @@ int control_error(ULONG result)
 
 }  // namespace
 
-MapiMessagesControl::MapiMessagesControl(Form& form, std::string name, int index) : Control(form, std::move(name), index)
-{
-    SetVisible(FALSE);
-}
-
 void MapiMessagesControl::SetAttachmentIndex(LONG index)
 {
     if (index < 0) throw std::out_of_range("no attachment has the index " + std::to_string(index));
@@ -170,6 +165,5 @@ int MapiMessagesControl::Send(BOOL showDialog)
 
 std::string MapiMessagesControl::Render() const
 {
-    return "[mail message: \"" + simhost::utf8_from_ansi(MsgSubject) + "\", " + std::to_string(attachments_.size()) +
-           " attachments]";
+    return "";
 }

@@ -4,11 +4,6 @@
 #include "forms/simple_mapi_library.h"
 #include "simhost/mapi_controls.h"
 
-MapiSessionControl::MapiSessionControl(Form& form, std::string name, int index) : Control(form, std::move(name), index)
-{
-    SetVisible(FALSE);
-}
-
 // A session that is open stays in use: the mail client keeps one per control.
 int MapiSessionControl::SignOn()
 {
@@ -33,5 +28,5 @@ int MapiSessionControl::SignOn()
 
 std::string MapiSessionControl::Render() const
 {
-    return "[mail session: " + std::string(session_ != 0 ? "signed on" : "not signed on") + "]";
+    return "";
 }
