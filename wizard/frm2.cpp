@@ -15,15 +15,6 @@ constexpr char szSettingsApp[] = "DORVAN";
 constexpr char szSettingsSection[] = "Options";
 constexpr char szDefaultOutputFile[] = "C:\\dorvan.csv";
 
-// Where a browse dialog starts: a box that names a file that is gone is emptied and the
-// dialog keeps its own directory.
-void SetBrowseDirectory(TextBox& box, CommonDialog& dialog)
-{
-    if (box.Text().empty()) dialog.InitDir = CurDir();
-    else if (!FFileExists(box.Text())) box.SetText("");
-    else dialog.InitDir = GetPathPart(box.Text());
-}
-
 }  // namespace
 
 Frm2::Frm2() : Form("frm2", 6450, 4395)

@@ -4,7 +4,6 @@
 #include "frm4a.h"
 #include "frm5a.h"
 #include "mod_shared.h"
-#include "simhost/forms_files.h"
 #include "simhost/message_box.h"
 #include "wizard_forms.h"
 
@@ -57,9 +56,7 @@ void Frm5::cmdNext_Click()
 
 void Frm5::cmdBrowse_Click()
 {
-    if (txtimportfile.Text().empty()) dlgcommon.InitDir = CurDir();
-    else if (!FFileExists(txtimportfile.Text())) txtimportfile.SetText("");
-    else dlgcommon.InitDir = GetPathPart(txtimportfile.Text());
+    SetBrowseDirectory(txtimportfile, dlgcommon);
     dlgcommon.Filter = "(Import.exe)|import.exe|";
     dlgcommon.DialogTitle = "Select Input File";
     dlgcommon.ShowOpen();

@@ -162,6 +162,13 @@ void ResetNameLists()
     g_exportRun.FieldCount = 0;
 }
 
+void SetBrowseDirectory(TextBox& box, CommonDialog& dialog)
+{
+    if (box.Text().empty()) dialog.InitDir = CurDir();
+    else if (!FFileExists(box.Text())) box.SetText("");
+    else dialog.InitDir = GetPathPart(box.Text());
+}
+
 BOOL FFileExists(const std::string& path)
 {
     return FileExists(path);

@@ -35,6 +35,10 @@ void ShowImportFileError(int error);
 // After a run, the name lists are emptied and the counters set back for the next read.
 void ResetNameLists();
 
+// Where a browse dialog starts: the current directory for an empty box, the box's folder
+// for a file that exists; a box naming no file is emptied and the dialog keeps its own.
+void SetBrowseDirectory(TextBox& box, CommonDialog& dialog);
+
 // Whether the text names an existing file, as the path boxes are checked.
 BOOL FFileExists(const std::string& path);
 
