@@ -54,6 +54,20 @@ TEST_F(FormsTest, AScriptRunsTheProgramToItsEnd)
     EXPECT_EQ(printed.find("the happy path"), std::string::npos);
 }
 
+TEST_F(FormsTest, TextTypedIntoAPasswordBoxIsNeverPrinted)
+{
+    TwoPageProgram program;
+    program.name.txtName.SetPasswordChar('*');
+    start(program.forms(), program.name);
+    std::istringstream script("type frmName.txtName s3cret word\n");
+
+    run_script(script);
+    std::string printed = joined(operator_lines());
+    EXPECT_EQ(printed.find("s3cret"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("> type frmName.txtName ***********\n"), std::string::npos) << printed;
+    EXPECT_EQ(program.name.txtName.Text(), "s3cret word");
+}
+
 TEST_F(FormsTest, AScriptThatRunsOutOrFailsSaysSo)
 {
     struct Case {

@@ -100,6 +100,7 @@ public:
     void SetSelLength(LONG length);  // held within the text after SelStart
     // A character shown for every character of the text (a password box), or '\0'.
     void SetPasswordChar(char shown) { passwordChar_ = shown; }
+    char PasswordChar() const { return passwordChar_; }
     std::string Render() const override;
 
 private:

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "forms/control_names.h"
+#include "forms/operator_actions.h"
 #include "forms/operator_answers.h"
 #include "forms/program_state.h"
 #include "forms/timers.h"
@@ -124,6 +125,17 @@ void double_click(const std::string& path)
         list.SetFocus();
         if (list.DblClick) list.DblClick();
     });
+}
+
+std::string typed_text_as_shown(const std::string& box, const std::string& text)
+{
+    try {
+        auto* textBox = dynamic_cast<TextBox*>(&find_control(box));
+        if (textBox != nullptr && textBox->PasswordChar() != '\0') return std::string(text.size(), textBox->PasswordChar());
+    } catch (const std::invalid_argument&) {
+        // The action itself says what is wrong with the name.
+    }
+    return text;
 }
 
 void type(const std::string& path, const std::string& text)

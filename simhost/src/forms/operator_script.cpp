@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "forms/operator_actions.h"
 #include "forms/operator_answers.h"
 #include "simhost/forms_operator.h"
 #include "simhost/message_box.h"
@@ -113,6 +114,14 @@ bool perform(const std::string& verb, std::string rest)
     return true;
 }
 
+// The action as the output shows it: text typed into a password box is hidden.
+std::string echo_of(const std::string& verb, std::string rest)
+{
+    if (verb != "type") return rest.empty() ? verb : verb + " " + rest;
+    std::string box = take_word(rest);
+    return verb + " " + box + " " + typed_text_as_shown(box, rest);
+}
+
 }  // namespace
 
 int run_script(std::istream& actions)
@@ -125,10 +134,10 @@ int run_script(std::istream& actions)
         // Trailing blanks stay: they may be text to type.
         std::string action = line.substr(std::min(line.size(), line.find_first_not_of(" \t")));
         if (trimmed(action).empty() || action.front() == '#') continue;
-        tell_operator("> " + action);
         try {
             std::string rest = action;
             std::string verb = take_word(rest);
+            tell_operator("> " + echo_of(verb, rest));
             if (perform(verb, rest)) tell_operator(screen());
         } catch (const std::exception& error) {
             if (ended()) return 0;

@@ -17,7 +17,9 @@ struct ProgramEnd {};
 
 ProgramState& program_state()
 {
-    static ProgramState state;
+    // Never destroyed: windows that a program keeps in static storage go after it would,
+    // and they still take themselves off its lists.
+    static ProgramState& state = *new ProgramState;
     return state;
 }
 
