@@ -20,16 +20,6 @@ std::string_view type_name(uint32_t type)
     }
 }
 
-nlohmann::json attachments_json(const std::vector<machine::MailAttachment>& attachments)
-{
-    auto array = nlohmann::json::array();
-    for (const auto& attachment : attachments)
-        array.push_back({{"name", attachment.name},
-                         {"size", attachment.size},
-                         {"text", attachment.text ? nlohmann::json(*attachment.text) : nlohmann::json()}});
-    return array;
-}
-
 // Prints each line of the text behind the prefix; a CR before the line end is not shown.
 void print_lines(const std::string& text, std::string_view prefix)
 {
@@ -57,7 +47,7 @@ nlohmann::json submission_json(const machine::Submission& submission)
             {"recipients", recipients},
             {"subject", submission.subject},
             {"body", submission.body},
-            {"attachments", attachments_json(submission.attachments)},
+            {"attachments", machine::attachments_json(submission.attachments)},
             {"time", machine::format_utc_iso(submission.time)}};
 }
 

@@ -53,6 +53,16 @@ int resolve(const std::string& path, std::filesystem::path& native)
     return 0;
 }
 
+// The unused slot of the number and the native file of the path, or the error number that
+// refuses them.
+int claim_slot(int fileNumber, const std::string& path, std::optional<OpenFile>*& slot, std::filesystem::path& native)
+{
+    if (!valid_number(fileNumber)) return errBadFileNumber;
+    slot = &table()[static_cast<std::size_t>(fileNumber)];
+    if (*slot) return errFileAlreadyOpen;
+    return resolve(path, native);
+}
+
 }  // namespace
 
 OpenFile* open_file(int fileNumber, OpenFile::Mode mode)
@@ -80,11 +90,9 @@ int FreeFile()
 int OpenForInput(int fileNumber, const std::string& path)
 {
     using namespace simhost::forms;
-    if (!valid_number(fileNumber)) return errBadFileNumber;
-    auto& slot = table()[static_cast<std::size_t>(fileNumber)];
-    if (slot) return errFileAlreadyOpen;
+    std::optional<OpenFile>* slot = nullptr;
     std::filesystem::path native;
-    if (int refused = resolve(path, native)) return refused;
+    if (int refused = claim_slot(fileNumber, path, slot, native)) return refused;
     std::error_code error;
     if (!std::filesystem::exists(native, error)) return errFileNotFound;
     if (already_open(native, true)) return errFileAlreadyOpen;
@@ -95,7 +103,7 @@ int OpenForInput(int fileNumber, const std::string& path)
     file.native = native;
     file.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return errPathFileAccess;
-    slot = std::move(file);
+    *slot = std::move(file);
     return 0;
 }
 
@@ -103,18 +111,16 @@ int OpenForInput(int fileNumber, const std::string& path)
 int OpenForOutput(int fileNumber, const std::string& path)
 {
     using namespace simhost::forms;
-    if (!valid_number(fileNumber)) return errBadFileNumber;
-    auto& slot = table()[static_cast<std::size_t>(fileNumber)];
-    if (slot) return errFileAlreadyOpen;
+    std::optional<OpenFile>* slot = nullptr;
     std::filesystem::path native;
-    if (int refused = resolve(path, native)) return refused;
+    if (int refused = claim_slot(fileNumber, path, slot, native)) return refused;
     if (already_open(native, false)) return errFileAlreadyOpen;
     OpenFile file;
     file.mode = OpenFile::Mode::Output;
     file.native = native;
     file.output.reset(std::fopen(native.c_str(), "wb"));
     if (!file.output) return errPathFileAccess;
-    slot = std::move(file);
+    *slot = std::move(file);
     return 0;
 }
 

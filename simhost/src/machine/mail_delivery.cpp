@@ -59,16 +59,6 @@ nlohmann::json recipients_json(const std::vector<RecipientOutcome>& outcomes)
     return array;
 }
 
-nlohmann::json attachments_json(const std::vector<MailAttachment>& attachments)
-{
-    auto array = nlohmann::json::array();
-    for (const auto& attachment : attachments)
-        array.push_back({{"name", attachment.name},
-                         {"size", attachment.size},
-                         {"text", attachment.text ? nlohmann::json(*attachment.text) : nlohmann::json()}});
-    return array;
-}
-
 std::vector<MailAttachment> attachments_from_json(const nlohmann::json& array)
 {
     std::vector<MailAttachment> attachments;
@@ -81,6 +71,16 @@ std::vector<MailAttachment> attachments_from_json(const nlohmann::json& array)
 }
 
 }  // namespace
+
+nlohmann::json attachments_json(const std::vector<MailAttachment>& attachments)
+{
+    auto array = nlohmann::json::array();
+    for (const auto& attachment : attachments)
+        array.push_back({{"name", attachment.name},
+                         {"size", attachment.size},
+                         {"text", attachment.text ? nlohmann::json(*attachment.text) : nlohmann::json()}});
+    return array;
+}
 
 Submission submit_mail(Database& database, const OutgoingMail& mail, clock::TimePoint now)
 {

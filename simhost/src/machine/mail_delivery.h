@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "machine/database.h"
 #include "machine/profile_store.h"
 #include "simhost/clock.h"
@@ -61,6 +63,10 @@ struct Submission {
     std::string body;
     std::vector<MailAttachment> attachments;
 };
+
+// The attachments as the submission record keeps them and `simhost mail list --json`
+// shows them: name, size and text (null when the file is not text).
+nlohmann::json attachments_json(const std::vector<MailAttachment>& attachments);
 
 // Delivers the mail at `now` and records it, in one transaction. A recipient is delivered
 // when it is a mail user with a mailbox that has an Inbox; a distribution list, a remote
