@@ -4,8 +4,8 @@
 
 int main()
 {
-    // The windows must exist before the start-up window is named, and go while the
-    // forms runtime that knows them is still there.
+    // The windows must exist before the start-up window is named; they go before the
+    // program ends, as every window is unloaded at the end.
     std::vector<Form*> rgpForms = CreateWizardForms();
     int exitCode = RunForms(rgpForms, frmmain());
     DestroyWizardForms();
