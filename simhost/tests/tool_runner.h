@@ -37,14 +37,9 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
-// Runs the program `command[0]` with the arguments that follow, waits for it and gives
-// back its exit code (128 + the signal when a signal ended it) and what it printed.
-inline ToolResult run_program(std::vector<std::string> command, const RunOptions& options = {})
+// This process's environment with the variables of `options` set or replaced.
+inline std::vector<std::string> child_environment(const RunOptions& options)
 {
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    // The child's environment is made here: between fork and exec only plain calls are safe.
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string_view variable(*entry);
@@ -54,6 +49,18 @@ inline ToolResult run_program(std::vector<std::string> command, const RunOptions
         if (!replaced) variables.emplace_back(variable);
     }
     for (const auto& [name, value] : options.environment) variables.push_back(name + "=" + value);
+    return variables;
+}
+
+// Runs the program `command[0]` with the arguments that follow, waits for it and gives
+// back its exit code (128 + the signal when a signal ended it) and what it printed.
+inline ToolResult run_program(std::vector<std::string> command, const RunOptions& options = {})
+{
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // The child's environment is made here: between fork and exec only plain calls are safe.
+    std::vector<std::string> variables = child_environment(options);
     std::vector<char*> envp;
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);

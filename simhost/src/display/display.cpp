@@ -1,0 +1,156 @@
+#include "display/display.h"
+
+#include <X11/Xlib.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace simhost::display {
+namespace {
+
+bool set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Opens the display of DISPLAY once; false (said once on standard error) when it does
+// not open. The toolkit would end the process on a display it cannot open, so Xlib
+// tries first.
+bool display_opens()
+{
+    static const bool opened = [] {
+        if (!set("DISPLAY")) return false;
+        Display* connection = XOpenDisplay(nullptr);
+        if (connection == nullptr) {
+            std::fprintf(stderr, "simhost: the display \"%s\" does not open\n", std::getenv("DISPLAY"));
+            return false;
+        }
+        fl_open_display(connection);
+        return true;
+    }();
+    return opened;
+}
+
+// Who may use the toolkit: the first thread that draws, or the display's own thread.
+struct Owner {
+    std::mutex mutex;
+    std::thread::id thread;
+    bool ownThread = false;
+    std::deque<std::function<void()>> pending;  // work for the display's own thread
+};
+
+Owner& owner()
+{
+    // Never destroyed: the display's thread may still run while the program exits.
+    static Owner& state = *new Owner;
+    return state;
+}
+
+void run_pending()
+{
+    auto& state = owner();
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(state.mutex);
+            if (state.pending.empty()) return;
+            work = std::move(state.pending.front());
+            state.pending.pop_front();
+        }
+        work();
+    }
+}
+
+}  // namespace
+
+FormsHost forms_host()
+{
+    if (set("SIMHOST_OPERATOR")) return FormsHost::Operator;
+    if (set("DISPLAY") && display_opens()) return FormsHost::Window;
+    throw std::runtime_error(
+        "no host for the windows: set SIMHOST_OPERATOR to an operator script (\"-\" for standard input), or "
+        "DISPLAY to an X display that opens");
+}
+
+bool drawing()
+{
+    static const bool draws = !set("SIMHOST_OPERATOR") && display_opens();
+    return draws;
+}
+
+void run(const std::function<void()>& work)
+{
+    auto& state = owner();
+    bool here;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.thread == std::thread::id()) state.thread = std::this_thread::get_id();
+        here = state.thread == std::this_thread::get_id();
+    }
+    if (here) {
+        work();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    {
+        std::lock_guard lock(state.mutex);
+        state.pending.push_back([&work, done] {
+            try {
+                work();
+                done->set_value();
+            } catch (...) {
+                done->set_exception(std::current_exception());
+            }
+        });
+    }
+    Fl::awake();
+    finished.get();
+}
+
+void serve_from_own_thread()
+{
+    auto& state = owner();
+    std::promise<void> started;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.ownThread || state.thread != std::thread::id()) return;
+        state.ownThread = true;
+        std::thread([&started] {
+            {
+                std::lock_guard lock(owner().mutex);
+                owner().thread = std::this_thread::get_id();
+            }
+            // Lets other threads wake the loop with Fl::awake.
+            Fl::lock();
+            started.set_value();
+            for (;;) {
+                Fl::wait(1.0);
+                run_pending();
+            }
+        }).detach();
+    }
+    started.get_future().wait();
+}
+
+void run_modal(Fl_Window& window)
+{
+    window.set_modal();
+    window.show();
+    while (window.shown()) Fl::wait();
+}
+
+}  // namespace simhost::display

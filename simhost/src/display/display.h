@@ -1,0 +1,42 @@
+// The X display that a simhost program draws on, when it has one: which host shows a
+// forms program's windows, opening the display once, and the one thread that may use the
+// toolkit. Programs whose threads block in a message loop (a service's window thread) get
+// a thread of the display's own that runs the toolkit's loop; everything else draws on
+// the calling thread, which then owns the display.
+#pragma once
+
+#include <functional>
+
+class Fl_Window;
+
+namespace simhost::display {
+
+enum class FormsHost { Operator, Window };
+
+// The host of a forms program: the operator host when SIMHOST_OPERATOR is set (a
+// script, or "-" for standard input), the window host when DISPLAY names a display that
+// opens. Throws std::runtime_error naming both settings when neither holds.
+FormsHost forms_host();
+
+// Whether what a program shows (message boxes, shown windows) is drawn: DISPLAY names a
+// display that opens and SIMHOST_OPERATOR is not set. Decided once per process; an
+// operator's script always answers without a display.
+bool drawing();
+
+// Runs `work` on the thread that owns the toolkit and waits for it to finish: at once
+// when the calling thread owns it or nobody does yet (the caller then becomes the
+// owner), otherwise on the display's own thread. An exception of `work` reaches the
+// caller. Only while drawing().
+void run(const std::function<void()>& work);
+
+// Starts the display's own thread, which from then on owns the toolkit and runs its
+// loop, so that windows stay live while the program's threads wait in their message
+// loops. Does nothing when the display's thread runs already, or when another thread
+// owns the toolkit (its own loop serves the windows).
+void serve_from_own_thread();
+
+// Shows the window as a modal dialog on the owning thread and handles events (the
+// toolkit's timeouts too) until the window is hidden.
+void run_modal(Fl_Window& window);
+
+}  // namespace simhost::display
