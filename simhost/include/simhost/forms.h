@@ -198,31 +198,41 @@ private:
     UINT interval_ = 0;
 };
 
-// A picture box or an image: what it shows is described in words.
+// A picture box or an image: a bitmap or icon group of the program's resources
+// (simhost/resources.h), drawn by the window host and described in words to the operator.
 class PictureBox : public Control {
 public:
     using Control::Control;
-    void SetPicture(std::string description) { picture_ = std::move(description); }
+    void SetPicture(std::string description, WORD resource = 0)
+    {
+        picture_ = std::move(description);
+        resource_ = resource;
+    }
     const std::string& Picture() const { return picture_; }
+    WORD PictureResource() const { return resource_; }
     std::string Render() const override;
 
 private:
     std::string picture_;
+    WORD resource_ = 0;
 };
 
 class ImageList : public Control {
 public:
     using Control::Control;
-    // Icons by position from 1, each with its key and a description.
-    void AddImage(std::string key, std::string description);
+    // Icons by position from 1, each with its key, a description and the icon group of
+    // the program's resources that the window host draws.
+    void AddImage(std::string key, std::string description, WORD resource = 0);
     int Count() const { return static_cast<int>(images_.size()); }
     const std::string& Key(int position) const;
     const std::string& Description(int position) const;
+    WORD Resource(int position) const;
     std::string Render() const override;
 
 private:
     struct Image {
         std::string key, description;
+        WORD resource;
     };
     std::vector<Image> images_;
 };

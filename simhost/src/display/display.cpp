@@ -6,7 +6,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -74,6 +74,9 @@ void run_pending()
     }
 }
 
+// Unset (-1) until set_drawing; read by any thread that shows something.
+std::atomic<int> g_drawingOverride{-1};
+
 }  // namespace
 
 FormsHost forms_host()
@@ -87,8 +90,15 @@ FormsHost forms_host()
 
 bool drawing()
 {
+    int chosen = g_drawingOverride.load();
+    if (chosen >= 0) return chosen == 1 && display_opens();
     static const bool draws = !set("SIMHOST_OPERATOR") && display_opens();
     return draws;
+}
+
+void set_drawing(bool draw)
+{
+    g_drawingOverride.store(draw ? 1 : 0);
 }
 
 void run(const std::function<void()>& work)

@@ -18,10 +18,14 @@ enum class FormsHost { Operator, Window };
 // opens. Throws std::runtime_error naming both settings when neither holds.
 FormsHost forms_host();
 
-// Whether what a program shows (message boxes, shown windows) is drawn: DISPLAY names a
-// display that opens and SIMHOST_OPERATOR is not set. Decided once per process; an
-// operator's script always answers without a display.
+// Whether what a program shows (message boxes, dialogs, shown windows) is drawn: DISPLAY
+// names a display that opens and SIMHOST_OPERATOR is not set, unless set_drawing said
+// otherwise. Decided once per process; an operator's script always answers without a
+// display.
 bool drawing();
+// Overrides the decision: a forms program tells which host it runs with, and a test
+// that drives windows in its own process turns drawing off (or on, on its own display).
+void set_drawing(bool draw);
 
 // Runs `work` on the thread that owns the toolkit and waits for it to finish: at once
 // when the calling thread owns it or nobody does yet (the caller then becomes the

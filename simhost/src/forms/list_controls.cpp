@@ -16,9 +16,9 @@ void check_position(const Control& control, int position, int count)
 
 }  // namespace
 
-void ImageList::AddImage(std::string key, std::string description)
+void ImageList::AddImage(std::string key, std::string description, WORD resource)
 {
-    images_.push_back({std::move(key), std::move(description)});
+    images_.push_back({std::move(key), std::move(description), resource});
 }
 
 const std::string& ImageList::Key(int position) const
@@ -31,6 +31,12 @@ const std::string& ImageList::Description(int position) const
 {
     check_position(*this, position, Count());
     return images_[static_cast<std::size_t>(position - 1)].description;
+}
+
+WORD ImageList::Resource(int position) const
+{
+    check_position(*this, position, Count());
+    return images_[static_cast<std::size_t>(position - 1)].resource;
 }
 
 std::string ImageList::Render() const
