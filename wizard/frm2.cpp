@@ -33,7 +33,7 @@ Frm2::Frm2() : Form("frm2", 6450, 4395)
     cmdbrowse.SetCaption("B&rowse...");
     cmdbrowse.Move(2280, 1260, 1215, 375);
     Frame1.Move(120, 3540, 6195, 75);
-    Picture1.SetPicture(szWizardPicture);
+    Picture1.SetPicture(szWizardPicture, IDB_WIZARD);
     Picture1.Move(180, 180, 1755, 3255);
     Command1.SetCaption("Browse...");
     Command1.Move(2280, 2880, 1215, 375);

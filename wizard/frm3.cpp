@@ -26,7 +26,7 @@ Frm3::Frm3() : Form("frm3", 6465, 4410)
     Option1[2].SetCaption("SMTP");
     Option1[2].Move(120, 1260, 1755, 315);
     Frame1.Move(120, 3540, 6195, 75);
-    Picture1.SetPicture(szWizardPicture);
+    Picture1.SetPicture(szWizardPicture, IDB_WIZARD);
     Picture1.Move(180, 180, 1755, 3255);
 
     cmdnext.Click = [this] { cmdnext_Click(); };

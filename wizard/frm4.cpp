@@ -36,11 +36,11 @@ Frm4::Frm4() : Form("frm4", 6450, 4410)
     Option1[1].Move(1860, 180, 1455, 255);
     ListView1.Move(360, 720, 2175, 2175);
     ListView2.Move(4020, 720, 2115, 2175);
-    Image1.SetPicture(szProgramIcon);
+    Image1.SetPicture(szProgramIcon, IDI_PROGRAM);
     Image1.Move(180, 180, 480, 480);
-    ImageList1.AddImage("i1", "a globe");
-    ImageList1.AddImage("i2", "two people");
-    ImageList1.AddImage("i3", "a tray with a letter");
+    ImageList1.AddImage("i1", "a globe", IDI_GLOBE);
+    ImageList1.AddImage("i2", "two people", IDI_PEOPLE);
+    ImageList1.AddImage("i3", "a tray with a letter", IDI_TRAY);
     ListView1.SetSmallIcons(&ImageList1);
     ListView2.SetSmallIcons(&ImageList1);
     ListView2.SetView(lvwSmallIcon);

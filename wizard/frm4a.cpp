@@ -43,7 +43,7 @@ Frm4a::Frm4a() : Form("frm4a", 6465, 4425)
     cmdCancel.SetCaption("Cancel");
     cmdCancel.Move(4980, 3840, 1215, 375);
     Frame1.Move(0, 3540, 6195, 75);
-    Picture1.SetPicture(szWizardPicture);
+    Picture1.SetPicture(szWizardPicture, IDB_WIZARD);
     Picture1.Move(180, 180, 1755, 3255);
 
     Label2.Click = [this] { Label2_Click(); };

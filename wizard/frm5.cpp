@@ -29,7 +29,7 @@ Frm5::Frm5() : Form("frm5", 6465, 4410)
     cmdCancel.SetCaption("Cancel");
     cmdCancel.Move(5100, 3840, 1215, 375);
     Frame1.Move(120, 3540, 6195, 75);
-    Picture1.SetPicture(szWizardPicture);
+    Picture1.SetPicture(szWizardPicture, IDB_WIZARD);
     Picture1.Move(180, 180, 1755, 3255);
 
     Timer1.Tick = [this] { Timer1_Timer(); };

@@ -41,7 +41,7 @@ Frm5a::Frm5a() : Form("Frm5a", 6450, 4380)
     cmdCancel.SetCaption("Cancel");
     cmdCancel.Move(5100, 3780, 1215, 375);
     Frame2.Move(120, 3480, 6195, 75);
-    Picture1.SetPicture(szWizardPicture);
+    Picture1.SetPicture(szWizardPicture, IDB_WIZARD);
     Picture1.Move(180, 180, 1695, 3255);
 
     Label2.Click = [this] { Label2_Click(); };

@@ -57,7 +57,7 @@ Frm6::Frm6() : Form("frm6", 6450, 4380)
     cmdCancel.SetCaption("Cancel");
     cmdCancel.Move(5100, 3780, 1215, 375);
     Frame1.Move(120, 3480, 6195, 75);
-    Picture1.SetPicture(szWizardPicture);
+    Picture1.SetPicture(szWizardPicture, IDB_WIZARD);
     Picture1.Move(180, 180, 1755, 3255);
 
     Timer1.Tick = [this] { Timer1_Timer(); };

@@ -23,7 +23,7 @@ Frmmain::Frmmain() : Form("frmmain", 6480, 4410)
                       "into a MS Mail for PC Networks 3.x Postoffice");
     Label2.Move(2340, 660, 3855, 615);
     Frame1.Move(120, 3540, 6195, 75);
-    Picture1.SetPicture(szWizardPicture);
+    Picture1.SetPicture(szWizardPicture, IDB_WIZARD);
     Picture1.Move(180, 180, 1755, 3255);
 
     OnLoad = [this] { Form_Load(); };

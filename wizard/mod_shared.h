@@ -6,6 +6,7 @@
 #include <string>
 
 #include "simhost/forms.h"
+#include "wizard_resources.h"
 
 // Hides `from`, centres `to` and shows it; neither window is loaded or unloaded.
 void SwitchForm(Form& from, Form& to);

@@ -1,5 +1,6 @@
-// Message boxes without a display: each box is recorded on the machine for
-// `simhost msgbox list`, echoed on standard error and answered by its default button.
+// Message boxes: drawn as modal windows when the process draws on a display (see
+// display/display.h), else answered by their default button. Either way each box is
+// recorded on the machine for `simhost msgbox list` and echoed on standard error.
 #pragma once
 
 #include <string>
@@ -29,10 +30,12 @@ inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-// MessageBoxA: shows the box and returns the button that closed it: the default button
-// (MB_DEFBUTTONn, else the first), or the next scripted answer. The owner window is not
-// needed, since nothing is drawn. A button set other than the six above is not built:
-// 0 with ERROR_CALL_NOT_IMPLEMENTED and a line on standard error.
+// MessageBoxA: shows the box and returns the button that closed it: the next scripted
+// answer when one is left; else, when drawing, the button the person pressed (Enter presses
+// the default button MB_DEFBUTTONn, Escape gives Cancel, or OK when it is the only button);
+// else the default button. The box has no owner window; it is modal to the whole program.
+// A button set other than the six above is not built: 0 with ERROR_CALL_NOT_IMPLEMENTED and
+// a line on standard error.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 namespace simhost::message_boxes {

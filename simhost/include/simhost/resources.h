@@ -28,5 +28,8 @@ struct Bitmap {
 const std::vector<Xpm>* find_icon_group(WORD id);
 // The program's bitmap `id`, or null.
 Xpm find_bitmap(WORD id);
+// The program's own icon, shown with its windows: the icon group of the lowest
+// identifier, or null when the program carries none.
+const std::vector<Xpm>* program_icon_group();
 
 }  // namespace simhost::resources

@@ -1,5 +1,6 @@
-// Window classes, windows, per-thread message queues and thread timers.
-// Nothing is drawn: a window is a record with a class, a procedure and an owner thread.
+// Window classes, windows, per-thread message queues and thread timers. A window is a
+// record with a class, a procedure and an owner thread; a shown one is drawn as a
+// top-level window when the process draws on a display.
 #pragma once
 
 #include "simhost/wintypes.h"
@@ -92,10 +93,16 @@ inline constexpr UINT WM_USER = 0x0400;
 // registered by this process (without regard to case), ERROR_INVALID_PARAMETER without a
 // name or procedure. Extra class or window bytes are not built (fails loudly).
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
-// LoadIconA / LoadCursorA: the system's stock icon (IDI_APPLICATION) or cursor (IDC_ARROW)
-// for a null instance, null with ERROR_RESOURCE_NAME_NOT_FOUND for another system one; for a
-// module instance, null with ERROR_RESOURCE_TYPE_NOT_FOUND, since programs carry no resources.
+// LoadIconA: for a null instance, the system's stock icon IDI_APPLICATION, null with
+// ERROR_RESOURCE_NAME_NOT_FOUND for another system one. For the program's module handle, the
+// program's icon group of that identifier (MAKEINTRESOURCEA, simhost/resources.h); null with
+// ERROR_RESOURCE_TYPE_NOT_FOUND when the program carries no icon group at all,
+// ERROR_RESOURCE_NAME_NOT_FOUND when it carries none of that identifier. Null with
+// ERROR_RESOURCE_TYPE_NOT_FOUND for any other module.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// LoadCursorA: the system's stock cursor (IDC_ARROW) for a null instance, null with
+// ERROR_RESOURCE_NAME_NOT_FOUND for another one; null with ERROR_RESOURCE_TYPE_NOT_FOUND for a
+// module instance, since programs carry no cursors.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 // CreateWindowExA: a window owned by the calling thread (its queue is made if needed);
 // null with ERROR_CLASS_DOES_NOT_EXIST for an unknown class. WM_CREATE is sent first, with

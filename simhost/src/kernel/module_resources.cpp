@@ -47,4 +47,10 @@ Xpm find_bitmap(WORD id)
     return found != table().bitmaps.end() ? found->second : nullptr;
 }
 
+const std::vector<Xpm>* program_icon_group()
+{
+    std::lock_guard lock(table().mutex);
+    return table().iconGroups.empty() ? nullptr : &table().iconGroups.begin()->second;
+}
+
 }  // namespace simhost::resources

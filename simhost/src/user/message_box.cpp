@@ -1,12 +1,17 @@
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <deque>
 #include <mutex>
 #include <span>
 #include <stdexcept>
 
-#include "kernel/program_path.h"
 #include "common/unsupported_call.h"
+#include "common/utf16.h"
+#include "display/display.h"
+#include "display/message_box_window.h"
+#include "kernel/program_path.h"
 #include "simhost/kernel.h"
 #include "simhost/message_box.h"
 #include "user/message_box_records.h"
@@ -20,10 +25,12 @@ std::vector<Shown> g_shown;
 
 struct Button {
     int id;
-    const char* name;
+    const char* name;   // as recorded
+    const char* label;  // as drawn, with its access key
 };
-constexpr Button kOk{IDOK, "OK"}, kCancel{IDCANCEL, "Cancel"}, kAbort{IDABORT, "Abort"}, kRetry{IDRETRY, "Retry"},
-    kIgnore{IDIGNORE, "Ignore"}, kYes{IDYES, "Yes"}, kNo{IDNO, "No"};
+constexpr Button kOk{IDOK, "OK", "OK"}, kCancel{IDCANCEL, "Cancel", "Cancel"}, kAbort{IDABORT, "Abort", "&Abort"},
+    kRetry{IDRETRY, "Retry", "&Retry"}, kIgnore{IDIGNORE, "Ignore", "&Ignore"}, kYes{IDYES, "Yes", "&Yes"},
+    kNo{IDNO, "No", "&No"};
 
 // The buttons of each MB_ button set, left to right.
 std::span<const Button> buttons_of(UINT type)
@@ -56,19 +63,48 @@ std::string icon_of(UINT type)
     }
 }
 
-Button answer_for(std::span<const Button> buttons, UINT type)
+// The next scripted answer, when the script has one left.
+std::optional<Button> scripted_answer(std::span<const Button> buttons)
 {
     std::lock_guard guard(g_mutex);
-    if (!g_script.empty()) {
-        int scripted = g_script.front();
-        g_script.pop_front();
-        for (const auto& button : buttons) {
-            if (button.id == scripted) return button;
-        }
-        throw std::logic_error("scripted message box answer " + std::to_string(scripted) + " is not a button of the box");
+    if (g_script.empty()) return std::nullopt;
+    int scripted = g_script.front();
+    g_script.pop_front();
+    for (const auto& button : buttons) {
+        if (button.id == scripted) return button;
     }
-    std::size_t defaultIndex = (type & 0xF00) >> 8;
-    return defaultIndex < buttons.size() ? buttons[defaultIndex] : buttons.front();
+    throw std::logic_error("scripted message box answer " + std::to_string(scripted) + " is not a button of the box");
+}
+
+std::size_t default_index(std::span<const Button> buttons, UINT type)
+{
+    std::size_t chosen = (type & 0xF00) >> 8;
+    return chosen < buttons.size() ? chosen : 0;
+}
+
+// Escape and the close button give Cancel, or OK when it is the box's only button; a box
+// without either can only be answered by one of its buttons.
+std::optional<int> dismiss_answer(std::span<const Button> buttons)
+{
+    if (buttons.size() == 1) return buttons.front().id;
+    for (const auto& button : buttons) {
+        if (button.id == IDCANCEL) return IDCANCEL;
+    }
+    return std::nullopt;
+}
+
+// The person's answer, with the box drawn on the display.
+Button drawn_answer(std::span<const Button> buttons, UINT type, const std::string& caption, const std::string& text)
+{
+    simhost::display::MessageBoxContent box;
+    box.caption = simhost::utf8_from_ansi(caption);
+    box.text = simhost::utf8_from_ansi(text);
+    box.icon = icon_of(type);
+    for (const auto& button : buttons) box.buttons.push_back({button.id, button.label});
+    box.defaultButton = default_index(buttons, type);
+    box.dismissAnswer = dismiss_answer(buttons);
+    int clicked = simhost::display::show_message_box(box);
+    return *std::ranges::find(buttons, clicked, &Button::id);
 }
 
 }  // namespace
@@ -108,13 +144,18 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
         simhost::report_unsupported("MessageBoxA", "this button set");
         return 0;
     }
-    Button answer = answer_for(buttons, type);
+    // The platform shows "Error" for a box without a caption.
+    const std::string shownCaption = caption != nullptr ? caption : "Error";
+    const std::string shownText = text != nullptr ? text : "";
+    std::optional<Button> scripted = scripted_answer(buttons);
+    Button answer = scripted                           ? *scripted
+                    : simhost::display::drawing() ? drawn_answer(buttons, type, shownCaption, shownText)
+                                                       : buttons[default_index(buttons, type)];
 
     simhost::user::MessageBoxRecord record;
     record.program = simhost::kernel::program_platform_path();
-    // The platform shows "Error" for a box without a caption.
-    record.caption = caption != nullptr ? caption : "Error";
-    record.text = text != nullptr ? text : "";
+    record.caption = shownCaption;
+    record.text = shownText;
     for (const auto& button : buttons) record.buttons += (record.buttons.empty() ? "" : " ") + std::string(button.name);
     record.icon = icon_of(type);
     record.answer = answer.name;

@@ -1,0 +1,24 @@
+// The window of a modal dialog: centred on the screen, with the program's icon, and
+// Escape or the title bar's close button doing what the dialog says (nothing by default).
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+
+#include <functional>
+
+namespace simhost::display {
+
+class DialogWindow : public Fl_Double_Window {
+public:
+    DialogWindow(int width, int height, const char* title);
+
+    void on_close(std::function<void()> closing) { closing_ = std::move(closing); }
+    // Shows the dialog with the focus on `focus` and handles events until it is hidden.
+    // On the thread that owns the toolkit.
+    void run_modal(Fl_Widget* focus);
+
+private:
+    std::function<void()> closing_;
+};
+
+}  // namespace simhost::display
