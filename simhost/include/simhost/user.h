@@ -112,7 +112,10 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // ShowWindow: TRUE when the window was visible before; records the show command (see
-// simhost/window_records.h). FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that is gone.
+// simhost/window_records.h). When the process draws on a display the window appears as a
+// top-level window with its title and size (CW_USEDEFAULT: a size of the system's choice), as
+// an icon for the minimizing commands, and goes for SW_HIDE; closing it by its title bar posts
+// WM_CLOSE to the window. FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that is gone.
 BOOL ShowWindow(HWND window, int showCommand);
 // UpdateWindow: TRUE for a live window, FALSE with ERROR_INVALID_WINDOW_HANDLE.
 BOOL UpdateWindow(HWND window);

@@ -11,6 +11,7 @@
 #include "kernel/thread_exit_hooks.h"
 #include "simhost/kernel.h"
 #include "simhost/window_records.h"
+#include "user/drawn_windows.h"
 #include "user/thread_windows.h"
 #include "common/unsupported_call.h"
 
@@ -93,10 +94,18 @@ LRESULT call_window_procedure(const char* call, HWND window, UINT message, WPARA
 
 void forget_thread(DWORD threadId)
 {
-    std::scoped_lock held(kernel::lock());
-    auto& state = table();
-    std::erase_if(state.windows, [&](const auto& entry) { return entry.second.owner_thread == threadId; });
-    state.queues.erase(threadId);
+    std::vector<HWND> gone;
+    {
+        std::scoped_lock held(kernel::lock());
+        auto& state = table();
+        std::erase_if(state.windows, [&](const auto& entry) {
+            if (entry.second.owner_thread != threadId) return false;
+            gone.push_back(reinterpret_cast<HWND>(entry.first));
+            return true;
+        });
+        state.queues.erase(threadId);
+    }
+    for (HWND window : gone) withdraw_drawn_window(window);
 }
 
 std::optional<WindowRecord> window_record(HWND window)

@@ -16,6 +16,8 @@ struct Window {
     std::string class_name;
     std::string title;
     DWORD style = 0;
+    int width = 0;  // as created; CW_USEDEFAULT lets the system choose
+    int height = 0;
     bool visible = false;
     bool being_destroyed = false;
     std::vector<int> show_commands;

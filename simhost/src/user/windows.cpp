@@ -1,4 +1,5 @@
-// Windows as records: created, shown, sent to and destroyed by their owner thread.
+// Windows as records: created, shown, sent to and destroyed by their owner thread; a
+// shown window is drawn when the process draws on a display.
 #include <mutex>
 
 #include "kernel/scheduler.h"
@@ -6,6 +7,7 @@
 #include "simhost/kernel.h"
 #include "simhost/user.h"
 #include "common/unsupported_call.h"
+#include "user/drawn_windows.h"
 #include "user/window_classes.h"
 #include "user/window_table.h"
 
@@ -47,6 +49,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         record.class_name = windowClass->name;
         record.title = windowName != nullptr ? windowName : "";
         record.style = style;
+        record.width = width;
+        record.height = height;
         record.visible = (style & WS_VISIBLE) != 0;
         window = add_window(std::move(record));
     }
@@ -60,19 +64,23 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 // ShowWindow: TRUE when the window was visible before; records the show command, and
-// SW_HIDE hides while every other command shows. FALSE with ERROR_INVALID_WINDOW_HANDLE
+// SW_HIDE hides while every other command shows (and draws the window, see drawn_windows.h). FALSE with ERROR_INVALID_WINDOW_HANDLE
 // for a window that is gone.
 BOOL ShowWindow(HWND window, int showCommand)
 {
-    std::scoped_lock held(kernel::lock());
-    Window* target = find_window(window);
-    if (target == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+    bool wasVisible = false;
+    {
+        std::scoped_lock held(kernel::lock());
+        Window* target = find_window(window);
+        if (target == nullptr) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        wasVisible = target->visible;
+        target->show_commands.push_back(showCommand);
+        target->visible = showCommand != SW_HIDE;
     }
-    const bool wasVisible = target->visible;
-    target->show_commands.push_back(showCommand);
-    target->visible = showCommand != SW_HIDE;
+    draw_show_command(window, showCommand);
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -135,8 +143,11 @@ BOOL DestroyWindow(HWND window)
         procedure = target->procedure;
     }
     procedure(window, WM_DESTROY, 0, 0);
-    std::scoped_lock held(kernel::lock());
-    remove_window(window);
+    {
+        std::scoped_lock held(kernel::lock());
+        remove_window(window);
+    }
+    withdraw_drawn_window(window);
     return TRUE;
 }
 
