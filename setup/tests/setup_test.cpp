@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "private_display.h"
+#include "screenshots.h"
 #include "tool_runner.h"
 
 namespace {
@@ -151,6 +153,35 @@ TEST_F(SetupOnMachine, TheFirstMissingLibraryIsReportedWithItsExitCode)
         EXPECT_NE(result.err.find(missingCase.text), std::string::npos) << "the box is echoed on standard error";
     }
     EXPECT_EQ(listing("processes"), nlohmann::json::array());
+}
+
+TEST_F(SetupOnMachine, OnADisplayTheBoxIsDrawnWithSetupsIconAndWaitsForItsButton)
+{
+    install_libraries_except({"DAPI.DLL"});
+    install_payload();
+    simhost::testing::PrivateDisplay display;
+    auto setup = display.start({(installDirectory_ / "SETUP.EXE").string()},
+                               {machine_ / "drive_c", {{"SIMHOST_DIR", machine_.string()}}});
+    auto window = display.wait_for_window("^Setup Failed$");
+    EXPECT_EQ(simhost::testing::window_title(display, window), "Setup Failed");
+    EXPECT_GT(simhost::testing::screenshot_colours(display, window, "setup-message-box"), 4);
+    // The window carries Setup's icon group 101: its three 32 by 32 images.
+    std::string icons = display.run({"xprop", "-id", window, "_NET_WM_ICON"}).out;
+    int images = 0;
+    for (auto at = icons.find("Icon (32 x 32)"); at != std::string::npos; at = icons.find("Icon (32 x 32)", at + 1)) ++images;
+    EXPECT_EQ(images, 3) << icons.substr(0, 200);
+    EXPECT_TRUE(setup->running()) << "Setup ended before its box was answered";
+
+    // The lone OK button sits in the middle of the box's foot.
+    auto size = simhost::testing::window_size(display, window);
+    display.xdotool({"mousemove", "--window", window, std::to_string(size.width / 2), std::to_string(size.height - 12 - 11)});
+    display.xdotool({"click", "1"});
+    auto result = setup->wait();
+    EXPECT_EQ(result.exit_code, 9);
+    auto boxes = listing("msgbox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"], "Unable to locate DAPI.DLL.");
+    EXPECT_EQ(boxes[0]["answer"], "OK");
 }
 
 TEST_F(SetupOnMachine, WithoutTheSystemDirectoryEndsWithExitCodeOne)

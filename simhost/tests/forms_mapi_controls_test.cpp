@@ -5,9 +5,11 @@
 
 #include <fstream>
 
+#include "drawing_person.h"
 #include "forms/operator_answers.h"
 #include "machine/mail_delivery.h"
 #include "org_fixture.h"
+#include "screenshots.h"
 #include "simhost/faults.h"
 #include "simhost/mapi_controls.h"
 #include "simhost/testing/mapi_leak_check.h"
@@ -108,6 +110,50 @@ TEST_F(MapiControls, ACancelledOrUnansweredDialogSendsNothing)
     EXPECT_EQ(messages_.Send(TRUE), mapErrUserAbort);
     EXPECT_TRUE(told("\"Al\" names more than one recipient"));
     EXPECT_TRUE(sent().empty());
+}
+
+// The drawn dialog lists the organisation by display name: Alice Archer, All Staff, Bob
+// Baker, ... in lines about 16 pixels high from 86 pixels below the window's top.
+TEST_F(MapiControls, TheDrawnDialogSendsToTheNamesChosenOrIsCancelled)
+{
+    simhost::testing::DrawingOnPrivateDisplay drawing;
+    const auto& display = drawing.display();
+    auto click = [&](const std::string& window, int x, int y, const char* modifier = nullptr) {
+        display.xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+        if (modifier != nullptr) display.xdotool({"keydown", modifier});
+        display.xdotool({"click", "1"});
+        if (modifier != nullptr) display.xdotool({"keyup", modifier});
+    };
+    auto line = [](int number) { return 86 + 16 * number - 8; };
+    // The buttons sit at the foot: Send, then Cancel at the right edge (400 wide, 360 high).
+    constexpr int kButtonsY = 360 - 12 - 11;
+    ASSERT_EQ(session_.SignOn(), 0);
+    compose("C:\\Export\\import.txt");
+
+    simhost::testing::Person cancelling([&] {
+        auto window = display.wait_for_window("^Send Mail$");
+        click(window, 60, line(1));
+        click(window, 400 - 12 - 37, kButtonsY);
+    });
+    EXPECT_EQ(messages_.Send(TRUE), mapErrUserAbort);
+    cancelling.finish();
+    EXPECT_TRUE(sent().empty());
+
+    simhost::testing::Person choosing([&] {
+        auto window = display.wait_for_window("^Send Mail$");
+        click(window, 60, line(1));
+        click(window, 60, line(3), "ctrl");
+        EXPECT_GT(simhost::testing::screenshot_colours(display, window, "mail-recipients-dialog"), 4);
+        click(window, 400 - 12 - 75 - 6 - 37, kButtonsY);
+    });
+    ASSERT_EQ(messages_.Send(TRUE), 0);
+    choosing.finish();
+    auto mail = sent();
+    ASSERT_EQ(mail.size(), 1u);
+    ASSERT_EQ(mail[0].recipients.size(), 2u);
+    EXPECT_EQ(mail[0].recipients[0].display_name, "Alice Archer");
+    EXPECT_EQ(mail[0].recipients[1].display_name, "Bob Baker");
+    EXPECT_TRUE(told("Mail sent to Alice Archer, Bob Baker"));
 }
 
 TEST_F(MapiControls, AFailedSignOnLeavesNoSessionToSendThrough)

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "agent_events.h"
+#include "close_by_title_bar.h"
+#include "private_display.h"
+#include "screenshots.h"
 
 namespace {
 
@@ -178,6 +181,28 @@ TEST_F(TarnwickEndToEnd, FromAConsoleItCleansTheMailboxesAndStopsOnCtrlC)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ExpectTheNightsWork();
+}
+
+TEST_F(TarnwickEndToEnd, FromAConsoleOnADisplayItsWindowAppearsAndClosingItStopsTheAgent)
+{
+    simhost::testing::PrivateDisplay display;
+    auto tarnwick = display.start({TARNWICK_PATH, "NOTSERV", "Tarnwick"}, {{}, {{"SIMHOST_DIR", m_dir.string()}}});
+    std::string window = display.wait_for_window("^Sorvane Agent$");
+    EXPECT_GT(simhost::testing::screenshot_colours(display, "root", "agent-window"), 1);
+    auto size = simhost::testing::window_size(display, window);
+    EXPECT_GT(size.width, 100);
+    EXPECT_GT(size.height, 50);
+    for (int i = 0; i < 200 && !Events().empty() && Events().back().text != "Sorvane Agent started."; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(tarnwick->running()) << tarnwick->errors();
+
+    ASSERT_TRUE(CloseByTitleBar(display.name(), window));
+    auto result = tarnwick->wait();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<AgentEvent> events = Events();
+    ASSERT_GE(events.size(), 2u) << testing::PrintToString(events);
+    EXPECT_EQ(events[events.size() - 2], Information("Sorvane Agent is stopping."));
+    EXPECT_EQ(events.back(), Information("Sorvane Agent Shutdown."));
 }
 
 }  // namespace

@@ -55,11 +55,13 @@ public:
     // Property 9: the file attached, a path through the machine's drive mapping.
     void SetAttachmentPathName(std::string path);
     // Method 43: sends the composed message (MsgIndex -1), showing the mail dialog when
-    // asked. 0, mapErrUserAbort when the operator cancelled the dialog, mapErrInvalidSession
+    // asked. 0, mapErrUserAbort when the dialog was cancelled, mapErrInvalidSession
     // without a signed-on session, mapErrAttachmentNotFound for an attached file that is
-    // not there (before the dialog opens), or mapErrFailure. The dialog refuses a name
-    // that names nobody or several recipients, as it refuses an empty list, and waits for
-    // the operator's next answer; when none is left it is cancelled. The composed message
+    // not there (before the dialog opens), or mapErrFailure. When the program draws, the
+    // dialog is a window listing the organisation's recipients to choose from; otherwise the
+    // operator names them, and the dialog refuses a name that names nobody or several
+    // recipients, as it refuses an empty list, and waits for the operator's next answer;
+    // when none is left it is cancelled. The composed message
     // has no recipients of its own, so sending without the dialog is not built
     // (mapErrFailure, said on standard error).
     int Send(BOOL showDialog);

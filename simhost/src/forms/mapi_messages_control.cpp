@@ -6,6 +6,8 @@
 
 #include "common/unsupported_call.h"
 #include "common/utf16.h"
+#include "display/display.h"
+#include "display/mail_recipients_window.h"
 #include "forms/operator_answers.h"
 #include "forms/simple_mapi_library.h"
 #include "machine/recipient_directory.h"
@@ -59,6 +61,21 @@ std::optional<std::vector<std::string>> ask_recipients(std::vector<std::string>&
         tell_operator("Mail dialog: " + *refused + "; the mail is not sent yet");
     }
     return std::nullopt;
+}
+
+// The recipients the person chose in the drawn dialog from the organisation's address
+// book; they go by their display names. nullopt: cancelled.
+std::optional<std::vector<std::string>> choose_recipients(const std::string& subject,
+                                                          const std::vector<std::string>& shownFiles,
+                                                          std::vector<std::string>& resolvedNames)
+{
+    auto database = simhost::machine::Database::open_machine();
+    simhost::display::MailRecipientsRequest request{subject, shownFiles, {}};
+    for (const auto& recipient : simhost::machine::all_recipients(database))
+        request.recipients.push_back(recipient.display_name);
+    auto chosen = simhost::display::choose_mail_recipients(request);
+    if (chosen) resolvedNames = *chosen;
+    return chosen;
 }
 
 int control_error(ULONG result)
@@ -125,7 +142,9 @@ int MapiMessagesControl::Send(BOOL showDialog)
     std::vector<std::string> resolvedNames;
     std::optional<std::vector<std::string>> names;
     try {
-        names = ask_recipients(resolvedNames);
+        names = simhost::display::drawing()
+                    ? choose_recipients(simhost::utf8_from_ansi(MsgSubject), shownFiles, resolvedNames)
+                    : ask_recipients(resolvedNames);
     } catch (const std::exception& error) {
         tell_operator(std::string("Mail not sent: ") + error.what());
         return mapErrFailure;

@@ -84,6 +84,13 @@ std::vector<DirectoryObject> container_recipients(Database& database, int64_t si
                                      siteId, parentId));
 }
 
+std::vector<DirectoryObject> all_recipients(Database& database)
+{
+    ensure_directory_schema(database);
+    return objects_of(database.query(std::string(kObjectColumns) + "WHERE " + std::string(kRecipientClasses) +
+                                     "ORDER BY display_name COLLATE NOCASE, id"));
+}
+
 std::vector<DirectoryObject> recipients_named(Database& database, std::string_view name)
 {
     ensure_directory_schema(database);

@@ -26,6 +26,8 @@ std::vector<SiteName> list_sites(Database& database);
 std::vector<DirectoryObject> child_containers(Database& database, int64_t siteId, std::optional<int64_t> parentId);
 // The recipients (mail users, distribution lists, remote users) directly in the container.
 std::vector<DirectoryObject> container_recipients(Database& database, int64_t siteId, std::optional<int64_t> parentId);
+// The recipients of every site, in order of display name without regard to case.
+std::vector<DirectoryObject> all_recipients(Database& database);
 // The recipients of any site whose display name is `name`, without regard to case.
 std::vector<DirectoryObject> recipients_named(Database& database, std::string_view name);
 
