@@ -66,8 +66,7 @@ TEST(DrawnMessageBox, AnswersWithTheButtonThePersonChooses)
         SCOPED_TRACE(box.what);
         const std::string caption = std::string("Box: ") + box.what;
         const bool first = &box == &cases.front();
-        Person person([&] {
-            auto window = display.wait_for_window("^" + caption + "$");
+        Person person(display, "^" + caption + "$", [&](const std::string& window) {
             if (first) {
                 EXPECT_GT(simhost::testing::screenshot_colours(display, window, "message-box-yes-no"), 4);
                 EXPECT_EQ(simhost::testing::window_title(display, window), caption);
@@ -125,8 +124,7 @@ protected:
 
 TEST_F(DrawnFileDialog, PicksAFileOfTheFilterAndReturnsItsPlatformPath)
 {
-    Person person([&] {
-        auto window = display().wait_for_window("^Select Input File$");
+    Person person(display(), "^Select Input File$", [&](const std::string& window) {
         EXPECT_GT(simhost::testing::screenshot_colours(display(), window, "file-open-dialog"), 4);
         // Line 3 is b.csv: a.txt is filtered out.
         click_line(window, 3, 2);
@@ -173,7 +171,7 @@ TEST_F(DrawnFileDialog, TypedPatternsFoldersAndNamesAndCancel)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         dialog_.FileName = "";
-        Person person([&] { step.actions(display().wait_for_window("^Select Input File$")); });
+        Person person(display(), "^Select Input File$", step.actions);
         dialog_.ShowOpen();
         person.finish();
         EXPECT_EQ(dialog_.FileName, step.expected);

@@ -3,8 +3,11 @@
 // the test's thread sits in a dialog's modal loop.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
+#include <string>
 #include <functional>
 #include <thread>
 
@@ -33,14 +36,22 @@ private:
     PrivateDisplay display_;
 };
 
-// Runs the person's actions on a thread of their own; finish() waits for them and passes
-// on what they threw (a window that never appeared, a failed xdotool).
+// Runs the person's actions on a thread of their own against the dialog whose title
+// matches the pattern: the window is found first and handed to the actions. finish() waits
+// for them and passes on what they threw (a window that never appeared, a failed xdotool).
+// A dialog still open some seconds after the actions is told Escape, so that a lost click
+// fails the test instead of leaving its thread in the dialog for good.
 class Person {
 public:
-    explicit Person(std::function<void()> actions)
-        : thread_([this, actions = std::move(actions)] {
+    Person(const PrivateDisplay& display, std::string titlePattern, std::function<void(const std::string&)> actions)
+        : thread_([this, &display, titlePattern = std::move(titlePattern), actions = std::move(actions)] {
               try {
-                  actions();
+                  const std::string window = display.wait_for_window(titlePattern);
+                  actions(window);
+                  if (!gone(display, titlePattern)) {
+                      display.run({"xdotool", "key", "--window", window, "Escape"});
+                      throw std::runtime_error("the dialog /" + titlePattern + "/ stayed open after the person's actions");
+                  }
               } catch (...) {
                   failure_ = std::current_exception();
               }
@@ -60,6 +71,16 @@ public:
     }
 
 private:
+    static bool gone(const PrivateDisplay& display, const std::string& titlePattern)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (display.run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}).out.empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     std::exception_ptr failure_;
     std::thread thread_;
 };

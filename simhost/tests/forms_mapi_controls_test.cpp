@@ -130,8 +130,7 @@ TEST_F(MapiControls, TheDrawnDialogSendsToTheNamesChosenOrIsCancelled)
     ASSERT_EQ(session_.SignOn(), 0);
     compose("C:\\Export\\import.txt");
 
-    simhost::testing::Person cancelling([&] {
-        auto window = display.wait_for_window("^Send Mail$");
+    simhost::testing::Person cancelling(display, "^Send Mail$", [&](const std::string& window) {
         click(window, 60, line(1));
         click(window, 400 - 12 - 37, kButtonsY);
     });
@@ -139,8 +138,7 @@ TEST_F(MapiControls, TheDrawnDialogSendsToTheNamesChosenOrIsCancelled)
     cancelling.finish();
     EXPECT_TRUE(sent().empty());
 
-    simhost::testing::Person choosing([&] {
-        auto window = display.wait_for_window("^Send Mail$");
+    simhost::testing::Person choosing(display, "^Send Mail$", [&](const std::string& window) {
         click(window, 60, line(1));
         click(window, 60, line(3), "ctrl");
         EXPECT_GT(simhost::testing::screenshot_colours(display, window, "mail-recipients-dialog"), 4);

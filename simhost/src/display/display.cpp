@@ -161,6 +161,9 @@ void run_modal(Fl_Window& window)
     window.set_modal();
     window.show();
     while (window.shown()) Fl::wait();
+    // The caller may work a while before the toolkit's loop runs again; the window must not
+    // linger on the screen until then.
+    Fl::flush();
 }
 
 }  // namespace simhost::display
