@@ -103,6 +103,35 @@ TEST_F(FormsFiles, FileExistsOnlyForARegularFile)
     for (const auto& [path, exists] : cases) EXPECT_EQ(FileExists(path), exists) << path;
 }
 
+TEST_F(FormsFiles, SameFileComparesTheFilesThePathsReach)
+{
+    auto native = write("Exports/dir.csv", "x");
+    write("Exports/other.csv", "y");
+    std::filesystem::create_hard_link(native, machine_.directory() / "drive_c" / "linked.csv");
+    std::filesystem::create_directories(machine_.directory() / "drive_d");
+    std::filesystem::create_directory_symlink(machine_.directory() / "drive_c" / "Exports",
+                                              machine_.directory() / "drive_d" / "mirror");
+    const std::string file = "C:\\Exports\\dir.csv";
+    const std::pair<std::string, BOOL> cases[] = {
+        {"C:\\Exports\\dir.csv", TRUE},
+        {"c:/EXPORTS/DIR.CSV", TRUE},
+        {"C:\\Exports\\..\\Exports\\.\\dir.csv", TRUE},
+        {native.string(), TRUE},
+        {"C:\\linked.csv", TRUE},
+        {"D:\\mirror\\dir.csv", TRUE},
+        {"C:\\Exports\\other.csv", FALSE},
+        {"C:\\Exports\\dir.csv.txt", FALSE},
+        {"D:\\Exports\\dir.csv", FALSE},
+        {"", FALSE},
+        {"\\\\server\\share\\dir.csv", FALSE},
+    };
+    for (const auto& [path, same] : cases) EXPECT_EQ(SameFile(file, path), same) << path;
+
+    // Files that do not exist yet are the same when their full paths are.
+    EXPECT_TRUE(SameFile("C:\\New\\Out.csv", "c:\\new\\sub\\..\\OUT.CSV"));
+    EXPECT_FALSE(SameFile("C:\\New\\Out.csv", "C:\\New\\Out2.csv"));
+}
+
 TEST_F(FormsFiles, SettingsRoundTripThroughTheRegistry)
 {
     EXPECT_EQ(GetSetting("DORVAN", "Options", "InputFile"), "");

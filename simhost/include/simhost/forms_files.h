@@ -54,6 +54,10 @@ void CloseAllFiles();
 // TRUE only when the path names an existing regular file: a directory, a path with
 // wildcard characters ("*" or "?"), an empty or malformed path names none.
 BOOL FileExists(const std::string& path);
+// TRUE when both paths name one file: the same existing file however each path reaches
+// it (drive mapping, case, "." and "..", a native path, a link), or, when either file does
+// not exist, the same full path without regard to case. FALSE for an empty or malformed path.
+BOOL SameFile(const std::string& path, const std::string& otherPath);
 // The current directory as a platform path ("C:\...").
 std::string CurDir();
 
