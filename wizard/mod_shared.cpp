@@ -24,9 +24,8 @@ void SwitchForm(Form& from, Form& to)
 
 void CenterForm(Form& form)
 {
-    // Positions are whole twips here; the half twip of an odd difference is dropped.
-    form.SetLeft((ScreenWidth() - form.Width()) / 2);
-    form.SetTop((ScreenHeight() - form.Height()) / 2);
+    form.SetLeft(static_cast<float>(ScreenWidth() - form.Width()) / 2);
+    form.SetTop(static_cast<float>(ScreenHeight() - form.Height()) / 2);
 }
 
 void HighlightText(TextBox& textBox)
