@@ -80,7 +80,7 @@ void Frm3::cmdnext_Click()
     Hide();
     SwitchForm(progress, frm4());
     frm4().cmdnext.SetEnabled(FALSE);
-    frm4().Option1[1].SetValue(TRUE);
+    frm4().Option1[1]->SetValue(TRUE);
 }
 
 std::string Frm3::ReadExportFile()

@@ -40,7 +40,7 @@ TEST_F(ExportFileReader, ReadsEveryRowOfAThirteenColumnExport)
     EXPECT_EQ(frm3_5().ProgressBar1.Max(), 78);
     EXPECT_EQ(frm3_5().ProgressBar1.Value(), 78);
     EXPECT_FALSE(frm4().cmdnext.Enabled());
-    EXPECT_TRUE(frm4().Option1[1].Value());
+    EXPECT_TRUE(frm4().Option1[1]->Value());
 
     const ListView& names = frm4().ListView1;
     EXPECT_EQ(names.View(), lvwSmallIcon);
