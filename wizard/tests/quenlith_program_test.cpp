@@ -123,4 +123,52 @@ click frm4a.cmdNext
     EXPECT_NE(mail.out.find("A Help Desk\\tSMTP:help@org.example"), std::string::npos) << mail.out;
 }
 
+TEST_F(QuenlithProgram, RefusesAnImportFileThatIsTheExportFile)
+{
+    CopyExampleExport();
+    const std::string exportText = simhost::testing::read_file(DriveC() / "exports" / "directory-export.csv");
+    auto run = RunWizard(R"(click frmmain.cmdnext
+type frm2.txtinputfile C:\exports\directory-export.csv
+type frm2.txtoutputfile c:\EXPORTS\..\exports\Directory-Export.CSV
+wait 100
+click frm2.cmdNext
+click frm2.cmdcancel
+)");
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("The import file c:\\EXPORTS\\..\\exports\\Directory-Export.CSV and the export file "
+                           "C:\\exports\\directory-export.csv are the same file."),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("(frm3)"), std::string::npos) << run.out;
+    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "directory-export.csv"), exportText);
+}
+
+TEST_F(QuenlithProgram, TwoRowsWithOneAliasEachGiveTheirOwnLine)
+{
+    std::filesystem::create_directories(DriveC() / "exports");
+    std::ofstream(DriveC() / "exports" / "twins.csv", std::ios::binary)
+        << "Obj-Class,Display Name,Alias Name,E-mail Addresses\r\n"
+           "Mailbox,Sam Smith,Sam,SMTP:sam.smith@org.example\r\n"
+           "Mailbox,\"Sam \"\"Junior\"\" Smith\",Sam,SMTP:sam.junior@org.example\r\n"
+           "Mailbox,Tess Tate,TessT,\r\n";
+    auto run = RunWizard(R"(click frmmain.cmdnext
+type frm2.txtinputfile C:\exports\twins.csv
+type frm2.txtoutputfile C:\exports\import.txt
+wait 100
+click frm2.cmdNext
+click frm3.Option1(2)
+click frm3.cmdnext
+wait 100
+click frm4.cmdall(0)
+wait 100
+click frm4.cmdnext
+click frm4a.cmdCancel
+)");
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "import.txt"),
+              "A Tess Tate\tSMTP:\r\n"
+              "A Sam \"Junior\" Smith\tSMTP:sam.junior@org.example\r\n"
+              "A Sam Smith\tSMTP:sam.smith@org.example\r\n");
+}
+
 }  // namespace
