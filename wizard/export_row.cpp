@@ -42,11 +42,14 @@ int ReadExportRow(int fileNumber, std::vector<std::string>& rgszFields)
             continue;
         }
         const char ch = szLine[ich++];
+        if (ch == ',' && state != FieldState::Quoted) {
+            EndField(state, szField, rgszFields);
+            state = FieldState::Start;
+            continue;
+        }
         switch (state) {
         case FieldState::Start:
-            if (ch == ',') {
-                EndField(state, szField, rgszFields);
-            } else if (ch == '"') {
+            if (ch == '"') {
                 state = FieldState::Quoted;
             } else if (!FBlank(ch)) {
                 szField += ch;
@@ -54,12 +57,7 @@ int ReadExportRow(int fileNumber, std::vector<std::string>& rgszFields)
             }
             break;
         case FieldState::Unquoted:
-            if (ch == ',') {
-                EndField(state, szField, rgszFields);
-                state = FieldState::Start;
-            } else {
-                szField += ch;
-            }
+            szField += ch;
             break;
         case FieldState::Quoted:
             if (ch != '"') {
@@ -72,11 +70,7 @@ int ReadExportRow(int fileNumber, std::vector<std::string>& rgszFields)
             }
             break;
         case FieldState::AfterQuote:
-            if (ch == ',') {
-                EndField(state, szField, rgszFields);
-                state = FieldState::Start;
-            }
-            break;
+            break;  // what follows the closing quote is not part of the field
         }
     }
     EndField(state, szField, rgszFields);

@@ -8,16 +8,19 @@ namespace {
 
 class ImportPages : public WizardTest {
 protected:
-    // Through the pages to the administrator page, with one name chosen, PCM addresses and
-    // the program's path, and the account typed.
-    void ReachFinish(const std::string& program, const std::string& account)
+    // Through the pages to the IMPORT.EXE location page, with one name chosen and PCM
+    // addresses.
+    void ReachImportPage(const std::string& importPath = "C:\\out.csv")
     {
-        ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "MS:ORG/SITE/ANNA"}}), 0);
-        Choose({"a1"});
-        op::wait(50);
-        op::click("frm4.cmdnext");
+        ReachWhatNextPage(0, importPath);
         op::click("frm4a.Option1(2)");
         op::click("frm4a.cmdNext");
+    }
+    // On to the administrator page, with the program's path and the account typed.
+    void ReachFinish(const std::string& program, const std::string& account,
+                     const std::string& importPath = "C:\\out.csv")
+    {
+        ReachImportPage(importPath);
         op::type("frm5.txtimportfile", program);
         op::wait(50);
         op::click("frm5.cmdNext");
@@ -94,12 +97,7 @@ TEST_F(ImportPages, ADescriptionTogglesItsBox)
 
 TEST_F(ImportPages, FinishRunsTheProgramAndYesStartsAnotherFile)
 {
-    ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "MS:ORG/SITE/ANNA"}}), 0);
-    Choose({"a1"});
-    op::wait(50);
-    op::click("frm4.cmdnext");
-    op::click("frm4a.Option1(2)");
-    op::click("frm4a.cmdNext");
+    ReachImportPage();
 
     op::type("frm5.txtimportfile", "C:\\MAILEXE\\NOPE.EXE");
     op::wait(50);
@@ -212,21 +210,8 @@ TEST_F(ImportPages, AnAccountThatWouldBeAnOptionIsRefusedOnItsPage)
 
 TEST_F(ImportPages, FinishThatCannotWriteTheFileStartsNothing)
 {
-    ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "MS:ORG/SITE/ANNA"}}), 0,
-                  "C:\\no such folder\\out.csv");
-    Choose({"a1"});
-    op::wait(50);
-    op::click("frm4.cmdnext");
-    op::click("frm4a.Option1(2)");
-    op::click("frm4a.cmdNext");
     WriteMachineFile("C:\\MAILEXE\\IMPORT.EXE", "x");
-    op::type("frm5.txtimportfile", "C:\\MAILEXE\\IMPORT.EXE");
-    op::wait(50);
-    op::click("frm5.cmdNext");
-    op::click("Frm5a.cmdNext");
-    op::type("frm6.txtadminname", "admin");
-    op::wait(50);
-    simhost::message_boxes::clear();
+    ReachFinish("C:\\MAILEXE\\IMPORT.EXE", "admin", "C:\\no such folder\\out.csv");
     op::click("frm6.cmdNext");
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("could not be created or written"), std::string::npos);

@@ -18,10 +18,7 @@ protected:
     }
     void ReachMailChoice(const std::string& importPath = "C:\\out.csv")
     {
-        ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "SMTP:ann@example.com"}}), 2, importPath);
-        Choose({"a1"});
-        op::wait(50);
-        op::click("frm4.cmdnext");
+        ReachWhatNextPage(2, importPath);
         op::click("frm4a.Label4");
     }
     static std::vector<simhost::machine::Submission> Sent()
