@@ -29,14 +29,6 @@ int OpenForInput(int fileNumber, const std::string& path);
 // errFileAlreadyOpen when the number is in use or the file is open under another one.
 int OpenForOutput(int fileNumber, const std::string& path);
 
-// Reads the next comma-separated field: fields end at a comma or a line end (CR LF, LF
-// or CR); a field that starts with a double quote runs to the closing quote, commas and
-// line ends included, and the quotes are not part of it (what follows the closing quote
-// up to the next comma or line end is dropped; a quote never closed runs to the end of
-// the file); blanks and tabs around an unquoted field are dropped; an empty line is one
-// empty field. Bytes are taken as they are (code page 1252). errInputPastEndOfFile when
-// no field is left, errBadFileNumber when the number is not open for input.
-int InputField(int fileNumber, std::string& field);
 // Reads the rest of the current line, without its line end (CR LF, LF or CR), which is
 // stepped over; quotes and commas are taken as they are. errInputPastEndOfFile when
 // nothing is left, errBadFileNumber when the number is not open for input.
