@@ -73,7 +73,8 @@ void BM_ReadAddAllAndWrite(benchmark::State& state)
         op::click("frm4.cmdall(0)");
         int err = WriteImportFile();
         state.PauseTiming();
-        if (err != 0 || frm4().ListView2.Count() != state.range(0)) state.SkipWithError("the names were not all written");
+        if (err != 0 || frm4().ListView2.Count() != state.range(0))
+            state.SkipWithError("the names were not all written");
         op::forget();
         DestroyWizardForms();
         state.ResumeTiming();

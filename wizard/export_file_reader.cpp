@@ -173,9 +173,11 @@ std::string Frm3::ReadRow(LONG iRow, std::vector<std::string>& rgszFields) const
 {
     if (ReadExportRow(g_exportRun.InputFileNumber, rgszFields) != 0) return CannotReadRefusal();
     if (iRow == 1) return "";
-    if (static_cast<LONG>(rgszFields.size()) != cHeaderFields) return RowWidthRefusal(iRow, rgszFields.size(), cHeaderFields);
-    const std::pair<LONG, const char*> rgKeptColumns[] = {
-        {DisplayNameColumn, rgszColumnNames[1]}, {AliasNameColumn, rgszColumnNames[2]}, {AddressesColumn, rgszColumnNames[3]}};
+    if (static_cast<LONG>(rgszFields.size()) != cHeaderFields)
+        return RowWidthRefusal(iRow, rgszFields.size(), cHeaderFields);
+    const std::pair<LONG, const char*> rgKeptColumns[] = {{DisplayNameColumn, rgszColumnNames[1]},
+                                                          {AliasNameColumn, rgszColumnNames[2]},
+                                                          {AddressesColumn, rgszColumnNames[3]}};
     for (const auto& [column, szName] : rgKeptColumns) {
         if (rgszFields[static_cast<std::size_t>(column - 1)].find_first_of("\t\r\n") != std::string::npos)
             return LineBreakRefusal(iRow, szName);

@@ -33,7 +33,8 @@ protected:
     void WriteProgram(const std::string& path, int exitCode)
     {
         WriteMachineFile(path, "#!/bin/sh\nexit " + std::to_string(exitCode) + "\n");
-        std::filesystem::permissions(Native(path), std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+        std::filesystem::permissions(Native(path), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
     }
 };
 
