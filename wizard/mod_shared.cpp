@@ -87,10 +87,15 @@ void MoveAllItems(ListView& source, ListView& target)
     source.Clear();
 }
 
+namespace {
+
+// The number in an item's key is the row it stands for: "a12" is row 12.
 std::size_t IRowOfItem(const ListItem& item)
 {
     return std::stoul(item.Key.substr(1));
 }
+
+}  // namespace
 
 void SetListCaptions(int16_t mode)
 {

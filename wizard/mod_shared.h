@@ -26,8 +26,6 @@ void MoveAllItems(ListView& source, ListView& target);
 // Sets every item text of both name lists: mode 0 the alias, 1 the display name of the
 // row the item's key names; any other mode does nothing.
 void SetListCaptions(int16_t mode);
-// The row that a name list's item stands for: the number in its key ("a12" is row 12).
-std::size_t IRowOfItem(const ListItem& item);
 // Writes the import file, one line for the row of each chosen name, and closes the export
 // file and the import file, also when a write fails; returns 0, or the error number of
 // the file operation that failed.
