@@ -179,9 +179,11 @@ private:
             show_folder();
             return;
         }
-        std::string path = machine::has_drive(typed)          ? typed
-                           : typed.front() == '\\'             ? folder_.substr(0, 2) + typed
-                                                               : join_path(folder_, typed);
+        // A name is taken as it stands with a drive, from the drive's root after a
+        // backslash, and from the current folder otherwise.
+        std::string path = join_path(folder_, typed);
+        if (machine::has_drive(typed)) path = typed;
+        else if (typed.front() == '\\') path = folder_.substr(0, 2) + typed;
         if (is_folder(path)) {
             name_->value("");
             enter(path);

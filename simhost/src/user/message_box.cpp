@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -148,9 +148,9 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     const std::string shownCaption = caption != nullptr ? caption : "Error";
     const std::string shownText = text != nullptr ? text : "";
     std::optional<Button> scripted = scripted_answer(buttons);
-    Button answer = scripted                           ? *scripted
+    Button answer = scripted                      ? *scripted
                     : simhost::display::drawing() ? drawn_answer(buttons, type, shownCaption, shownText)
-                                                       : buttons[default_index(buttons, type)];
+                                                  : buttons[default_index(buttons, type)];
 
     simhost::user::MessageBoxRecord record;
     record.program = simhost::kernel::program_platform_path();
