@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "forms/change_notices.h"
 #include "forms/control_names.h"
 #include "forms/control_text.h"
 #include "simhost/forms.h"
@@ -44,9 +45,22 @@ std::string ImageList::Render() const
     return "";
 }
 
+void ListView::SetSmallIcons(ImageList* images)
+{
+    smallIcons_ = images;
+    simhost::forms::notify_changed(*this);
+}
+
+void ListView::SetView(int view)
+{
+    view_ = view;
+    simhost::forms::notify_changed(*this);
+}
+
 ListItem& ListView::Item(int position)
 {
     check_position(*this, position, Count());
+    simhost::forms::notify_changed(*this);
     return items_[static_cast<std::size_t>(position - 1)];
 }
 
@@ -64,6 +78,7 @@ int ListView::Add(std::string key, std::string text, int smallIcon)
     });
     if (taken) return 0;
     items_.push_back({std::move(key), std::move(text), smallIcon, FALSE});
+    simhost::forms::notify_changed(*this);
     return Count();
 }
 
@@ -71,11 +86,18 @@ void ListView::Remove(int position)
 {
     check_position(*this, position, Count());
     items_.erase(items_.begin() + (position - 1));
+    simhost::forms::notify_changed(*this);
 }
 
 void ListView::Clear()
 {
     items_.clear();
+    simhost::forms::notify_changed(*this);
+}
+
+void ListView::Refresh()
+{
+    simhost::forms::notify_changed(*this);
 }
 
 std::string ListView::Render() const
