@@ -9,12 +9,15 @@
 namespace simhost::forms::view {
 namespace {
 
-// A label: its caption wrapped in its box from the top left; a click on it runs Click.
+// A label: its caption wrapped in its box from the top left, "&" marking an access key
+// as on a button; a click on it runs Click.
 class LabelView final : public Fl_Box, public ControlView {
 public:
     explicit LabelView(const Label& label) : Fl_Box(0, 0, 1, 1), ControlView(label), label_(label)
     {
         align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+        // Fl_Widget::SHORTCUT_LABEL: "&" underlines the letter after it, as on a button.
+        set_flag(SHORTCUT_LABEL);
     }
     Fl_Widget& widget() override { return *this; }
 
