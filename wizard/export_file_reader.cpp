@@ -1,11 +1,12 @@
 // The export file reader, the address-type page's Next: it finds the four columns it
 // needs, checks the file's layout, and fills the run record and the name page's list.
-// The file is read field by field; rows are told apart only by counting fields, so the
-// layout is checked in full before a single row is stored.
+// Every row is checked in a first pass, so that a file that breaks the layout anywhere
+// is refused before a single row is stored.
 #include <algorithm>
 #include <array>
 #include <limits>
 
+#include "export_row.h"
 #include "export_run.h"
 #include "frm2.h"
 #include "frm3.h"
@@ -34,12 +35,25 @@ constexpr char szFirstRowRefusal[] =
 constexpr char szColumnOrderRefusal[] =
     "The export file cannot be used: the column \"Alias Name\" must come before \"E-mail Addresses\".";
 constexpr char szTooManyFieldsRefusal[] = "The export file cannot be used: it holds more than 32767 fields.";
-constexpr char szRowWidthRefusal[] =
-    "The export file cannot be used: not every row has as many fields as the row of column names.";
 
 std::string CannotReadRefusal()
 {
     return "The export file " + g_exportRun.InputPath + " cannot be opened or read.";
+}
+
+std::string RowWidthRefusal(LONG iRow, std::size_t cFields, LONG cHeaderFields)
+{
+    return "The export file cannot be used: row " + std::to_string(iRow) + " has " + std::to_string(cFields) +
+           (cFields == 1 ? " field" : " fields") + ", but the row of column names has " +
+           std::to_string(cHeaderFields) + ".";
+}
+
+// A tab or a line end would reach the import file inside a line and start a field or a
+// line of IMPORT.EXE's own.
+std::string LineBreakRefusal(LONG iRow, const char* szColumnName)
+{
+    return "The export file cannot be used: the \"" + std::string(szColumnName) + "\" field of row " +
+           std::to_string(iRow) + " holds a tab or a line break, which the import file cannot carry.";
 }
 
 // Grows the array to hold element n, keeping what it holds, and stores the row's value.
@@ -57,8 +71,11 @@ void Frm3::cmdnext_Click()
     FirstClassSeen = FALSE;
     HeaderCount = 0;
     ObjClassColumn = DisplayNameColumn = AliasNameColumn = AddressesColumn = 0;
+    // A read left by Back from the name page still holds its file; each read opens its own.
+    CloseFile(g_exportRun.InputFileNumber);
 
     Frm3_5& progress = frm3_5();
+    progress.ProgressBar1.SetValue(0);
     CenterForm(progress);
     progress.Show();
     progress.Label2.SetCaption("Input File: " + frm2().txtinputfile.Text());
@@ -80,30 +97,14 @@ void Frm3::cmdnext_Click()
     Hide();
     SwitchForm(progress, frm4());
     frm4().cmdnext.SetEnabled(FALSE);
-    frm4().Option1[1].SetValue(TRUE);
+    frm4().Option1[1]->SetValue(TRUE);
 }
 
 std::string Frm3::ReadExportFile()
 {
     const int fileNumber = g_exportRun.InputFileNumber;
     if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0) return CannotReadRefusal();
-
-    std::vector<std::string> rgszLeadingFields;
-    std::string szRefusal = CountFields(rgszLeadingFields);
-    if (!szRefusal.empty()) return szRefusal;
-
-    // Fields do not show where a line ends, so the header row's width comes from the
-    // fields that follow its line.
-    CloseFile(fileNumber);
-    std::string szHeaderLine;
-    if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0 || LineInput(fileNumber, szHeaderLine) != 0)
-        return CannotReadRefusal();
-    LONG cDataFields = 0;
-    for (std::string szField; !EndOfFile(fileNumber); ++cDataFields) {
-        if (InputField(fileNumber, szField) != 0) return CannotReadRefusal();
-    }
-    szRefusal = CheckLayout(rgszLeadingFields, g_exportRun.FieldCount - cDataFields);
-    if (!szRefusal.empty()) return szRefusal;
+    if (std::string szRefusal = CountFields(); !szRefusal.empty()) return szRefusal;
 
     CloseFile(fileNumber);
     if (OpenForInput(fileNumber, g_exportRun.InputPath) != 0) return CannotReadRefusal();
@@ -114,49 +115,73 @@ std::string Frm3::ReadExportFile()
     return ReadRows();
 }
 
-// The first pass: finds the four columns and the first class value after them, and
-// counts every field of the file for the progress bar. The fields before that class
-// value are kept for the layout check.
-std::string Frm3::CountFields(std::vector<std::string>& rgszLeadingFields)
+// The first pass: finds the four columns and the first class value after them, counts
+// every field of the file for the progress bar, and checks every row.
+std::string Frm3::CountFields()
 {
     const int fileNumber = g_exportRun.InputFileNumber;
     LONG* rgpColumns[] = {&ObjClassColumn, &DisplayNameColumn, &AliasNameColumn, &AddressesColumn};
-    while (!EndOfFile(fileNumber)) {
-        std::string szField;
-        if (InputField(fileNumber, szField) != 0) return CannotReadRefusal();
-        if (g_exportRun.FieldCount == std::numeric_limits<int16_t>::max()) return szTooManyFieldsRefusal;
-        g_exportRun.CurrentField = szField;
-        ++g_exportRun.FieldCount;
-        if (HeaderCount < 4) {
-            for (std::size_t iName = 0; iName < rgszColumnNames.size(); ++iName) {
-                if (szField == rgszColumnNames[iName]) {
-                    *rgpColumns[iName] = g_exportRun.FieldCount;
-                    ++HeaderCount;
-                    break;
+    std::vector<std::string> rgszFields;
+    for (LONG iRow = 1; !EndOfFile(fileNumber); ++iRow) {
+        if (std::string szRefusal = ReadRow(iRow, rgszFields); !szRefusal.empty()) return szRefusal;
+        for (const std::string& szField : rgszFields) {
+            if (g_exportRun.FieldCount == std::numeric_limits<int16_t>::max()) return szTooManyFieldsRefusal;
+            g_exportRun.CurrentField = szField;
+            ++g_exportRun.FieldCount;
+            if (HeaderCount < 4) {
+                for (std::size_t iName = 0; iName < rgszColumnNames.size(); ++iName) {
+                    if (szField == rgszColumnNames[iName]) {
+                        *rgpColumns[iName] = g_exportRun.FieldCount;
+                        ++HeaderCount;
+                        break;
+                    }
                 }
+            } else if (FKnownClass(szField) && !FirstClassSeen) {
+                FirstClassField = g_exportRun.FieldCount;
+                FirstClassSeen = TRUE;
             }
-        } else if (FKnownClass(szField) && !FirstClassSeen) {
-            FirstClassField = g_exportRun.FieldCount;
-            FirstClassSeen = TRUE;
         }
-        if (!FirstClassSeen) rgszLeadingFields.push_back(szField);
+        if (iRow == 1) {
+            cHeaderFields = static_cast<LONG>(rgszFields.size());
+            if (std::string szRefusal = CheckHeader(rgszFields); !szRefusal.empty()) return szRefusal;
+        }
     }
+    return CheckLayout();
+}
+
+std::string Frm3::CheckHeader(const std::vector<std::string>& rgszHeader) const
+{
+    for (const char* szName : rgszColumnNames) {
+        if (std::count(rgszHeader.begin(), rgszHeader.end(), szName) != 1) return szHeaderRefusal;
+    }
+    if (AddressesColumn < AliasNameColumn) return szColumnOrderRefusal;
     return "";
 }
 
-// Rows are found only by counting fields from the first class value on, so a file that
-// breaks the layout would fill the run record with wrong rows, or with rows cut short.
-std::string Frm3::CheckLayout(const std::vector<std::string>& rgszLeadingFields, LONG cHeaderFields) const
+// The row width comes from the first class value after the column names, so it must be
+// the first data row's own.
+std::string Frm3::CheckLayout() const
 {
-    if (HeaderCount < 4 || cHeaderFields < 1) return szHeaderRefusal;
-    if (!FirstClassSeen || FirstClassField <= cHeaderFields) return szFirstRowRefusal;
-    for (const char* szName : rgszColumnNames) {
-        if (std::count(rgszLeadingFields.begin(), rgszLeadingFields.begin() + cHeaderFields, szName) != 1)
-            return szHeaderRefusal;
+    if (!FirstClassSeen || FirstClassField - ObjClassColumn != cHeaderFields) return szFirstRowRefusal;
+    return "";
+}
+
+// Reads row iRow (the column names are row 1) and refuses a data row that has another
+// number of fields than the column names, or that holds a tab or a line break in a field
+// the wizard keeps.
+std::string Frm3::ReadRow(LONG iRow, std::vector<std::string>& rgszFields) const
+{
+    if (ReadExportRow(g_exportRun.InputFileNumber, rgszFields) != 0) return CannotReadRefusal();
+    if (iRow == 1) return "";
+    if (static_cast<LONG>(rgszFields.size()) != cHeaderFields)
+        return RowWidthRefusal(iRow, rgszFields.size(), cHeaderFields);
+    const std::pair<LONG, const char*> rgKeptColumns[] = {{DisplayNameColumn, rgszColumnNames[1]},
+                                                          {AliasNameColumn, rgszColumnNames[2]},
+                                                          {AddressesColumn, rgszColumnNames[3]}};
+    for (const auto& [column, szName] : rgKeptColumns) {
+        if (rgszFields[static_cast<std::size_t>(column - 1)].find_first_of("\t\r\n") != std::string::npos)
+            return LineBreakRefusal(iRow, szName);
     }
-    if (FirstClassField - ObjClassColumn != cHeaderFields) return szFirstRowRefusal;
-    if (AddressesColumn < AliasNameColumn) return szColumnOrderRefusal;
-    if (g_exportRun.FieldCount % cHeaderFields != 0) return szRowWidthRefusal;
     return "";
 }
 
@@ -166,25 +191,27 @@ std::string Frm3::ReadRows()
 {
     const int fileNumber = g_exportRun.InputFileNumber;
     ExportRun& run = g_exportRun;
-    while (!EndOfFile(fileNumber)) {
-        std::string szField;
-        if (InputField(fileNumber, szField) != 0) return CannotReadRefusal();
-        run.CurrentField = szField;
-        ++run.FieldCount;
-        frm3_5().ProgressBar1.SetValue(run.FieldCount);
-        if (FInColumn(DisplayNameColumn)) {
-            ++run.DisplayNameCount;
-            StoreElement(run.DisplayNames, run.DisplayNameCount, szField);
-            if (DisplayNameColumn > ObjClassColumn) AddRowItem();
-        } else if (FInColumn(AliasNameColumn)) {
-            ++run.AliasCount;
-            StoreElement(run.Aliases, run.AliasCount, szField);
-        } else if (FInColumn(AddressesColumn)) {
-            ++run.AddressCount;
-            StoreAddress(szField);
-        } else if (FInColumn(ObjClassColumn)) {
-            IconIndex = szField == "Remote" ? 1 : szField == "dl" ? 2 : 3;
-            if (ObjClassColumn > DisplayNameColumn) AddRowItem();
+    std::vector<std::string> rgszFields;
+    for (LONG iRow = 1; !EndOfFile(fileNumber); ++iRow) {
+        if (std::string szRefusal = ReadRow(iRow, rgszFields); !szRefusal.empty()) return szRefusal;
+        for (const std::string& szField : rgszFields) {
+            run.CurrentField = szField;
+            ++run.FieldCount;
+            frm3_5().ProgressBar1.SetValue(run.FieldCount);
+            if (FInColumn(DisplayNameColumn)) {
+                ++run.DisplayNameCount;
+                StoreElement(run.DisplayNames, run.DisplayNameCount, szField);
+                if (DisplayNameColumn > ObjClassColumn) AddRowItem();
+            } else if (FInColumn(AliasNameColumn)) {
+                ++run.AliasCount;
+                StoreElement(run.Aliases, run.AliasCount, szField);
+            } else if (FInColumn(AddressesColumn)) {
+                ++run.AddressCount;
+                StoreAddress(szField);
+            } else if (FInColumn(ObjClassColumn)) {
+                IconIndex = szField == "Remote" ? 1 : szField == "dl" ? 2 : 3;
+                if (ObjClassColumn > DisplayNameColumn) AddRowItem();
+            }
         }
     }
     return "";

@@ -101,6 +101,14 @@ void Frm2::cmdNext_Click()
         HighlightText(txtinputfile);
         return;
     }
+    if (SameFile(txtinputfile.Text(), txtoutputfile.Text())) {
+        // Writing the import file there would destroy the export file it is made from.
+        MsgBox("The import file " + txtoutputfile.Text() + " and the export file " + txtinputfile.Text() +
+                   " are the same file. Choose another import file, so that the export file is not overwritten.",
+               MB_OK | MB_ICONEXCLAMATION, szWizardTitle);
+        HighlightText(txtoutputfile);
+        return;
+    }
     SaveSetting(szSettingsApp, szSettingsSection, "InputFile", txtinputfile.Text());
     SaveSetting(szSettingsApp, szSettingsSection, "OutputFile", txtoutputfile.Text());
     SwitchForm(*this, frm3());

@@ -40,11 +40,16 @@ public:
 private:
     // The reader's steps; each gives the reason for refusing the file, or "" to go on.
     std::string ReadExportFile();
-    std::string CountFields(std::vector<std::string>& rgszLeadingFields);
-    std::string CheckLayout(const std::vector<std::string>& rgszLeadingFields, LONG cHeaderFields) const;
+    std::string CountFields();
+    std::string CheckHeader(const std::vector<std::string>& rgszHeader) const;
+    std::string CheckLayout() const;
+    std::string ReadRow(LONG iRow, std::vector<std::string>& rgszFields) const;
     std::string ReadRows();
     BOOL FInColumn(LONG column) const;
     void StoreAddress(const std::string& szField);
     void AddRowItem();
     void RefuseExportFile(const std::string& szReason);
+
+    // Fields of the row of column names; every data row must have as many.
+    LONG cHeaderFields = 0;
 };

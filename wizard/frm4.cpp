@@ -23,19 +23,19 @@ Frm4::Frm4() : Form("frm4", 6450, 4410)
     cmdaddmailbox[0].Move(2760, 720, 1035, 375);
     cmdaddmailbox[1].SetCaption("&Remove");
     cmdaddmailbox[1].Move(2760, 1200, 1035, 375);
-    cmdall[0].SetCaption("A&dd All");
-    cmdall[0].Move(2760, 2100, 1035, 375);
-    cmdall[1].SetCaption("R&emove All");
-    cmdall[1].Move(2760, 2580, 1035, 375);
+    cmdall[0]->SetCaption("A&dd All");
+    cmdall[0]->Move(2760, 2100, 1035, 375);
+    cmdall[1]->SetCaption("R&emove All");
+    cmdall[1]->Move(2760, 2580, 1035, 375);
     Label1.SetCaption("Select the names from the Microsoft Exchange CSV file to be exported.");
     Label1.Move(840, 180, 5115, 435);
     Frame1.Move(120, 3540, 6195, 75);
     Frame2.SetCaption("View");
     Frame2.Move(360, 3000, 3435, 495);
-    Option1[0].SetCaption("Aliases Names");
-    Option1[0].Move(300, 180, 1455, 255);
-    Option1[1].SetCaption("Display Names");
-    Option1[1].Move(1860, 180, 1455, 255);
+    Option1[0]->SetCaption("Aliases Names");
+    Option1[0]->Move(300, 180, 1455, 255);
+    Option1[1]->SetCaption("Display Names");
+    Option1[1]->Move(1860, 180, 1455, 255);
     ListView1.Move(360, 720, 2175, 2175);
     ListView2.Move(4020, 720, 2115, 2175);
     Image1.SetPicture(szProgramIcon);
@@ -50,8 +50,8 @@ Frm4::Frm4() : Form("frm4", 6450, 4410)
 
     for (int i = 0; i < 2; ++i) {
         cmdaddmailbox[i].Click = [this, i] { cmdaddmailbox_Click(i); };
-        cmdall[i].Click = [this, i] { cmdall_Click(i); };
-        Option1[i].Click = [this](int index) { Option1_Click(index); };
+        cmdall[i]->Click = [this, i] { cmdall_Click(i); };
+        Option1[i]->Click = [this](int index) { Option1_Click(index); };
     }
     ListView1.DblClick = [this] { ListView1_DblClick(); };
     ListView2.DblClick = [this] { ListView2_DblClick(); };

@@ -12,16 +12,22 @@ public:
     CommandButton cmdnext{*this, "cmdnext"};
     CommandButton cmdcancel{*this, "cmdcancel"};
     CommandButton cmdaddmailbox[2]{{*this, "cmdaddmailbox", 0}, {*this, "cmdaddmailbox", 1}};
-    CommandButton cmdall[2]{{*this, "cmdall", 0}, {*this, "cmdall", 1}};
+    // Controls take the tab order in which they are declared, and in the two arrays below
+    // element 1 comes before element 0.
+    CommandButton cmdallElement1{*this, "cmdall", 1};
+    CommandButton cmdallElement0{*this, "cmdall", 0};
     Label Label1{*this, "Label1"};
     Frame Frame1{*this, "Frame1"};
     Frame Frame2{*this, "Frame2"};
-    OptionButton Option1[2]{{*this, "Option1", 0, &Frame2}, {*this, "Option1", 1, &Frame2}};
+    OptionButton Option1Element1{*this, "Option1", 1, &Frame2};
+    OptionButton Option1Element0{*this, "Option1", 0, &Frame2};
     ListView ListView1{*this, "ListView1"};
     ListView ListView2{*this, "ListView2"};
     PictureBox Image1{*this, "Image1"};
     ImageList ImageList1{*this, "ImageList1"};
     FormTimer Timer2{*this, "Timer2"};
+    CommandButton* const cmdall[2]{&cmdallElement0, &cmdallElement1};
+    OptionButton* const Option1[2]{&Option1Element0, &Option1Element1};
 
     void cmdaddmailbox_Click(int index);
     void cmdall_Click(int index);

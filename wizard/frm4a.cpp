@@ -13,9 +13,13 @@ namespace {
 
 constexpr char szCompleted[] = "      Process Completed Successfully!";
 
-BOOL FMailCancelled(int err)
+std::string MailFailureText(int err)
 {
-    return err == mapErrUserAbort || err == mapErrLoginFail;
+    std::string szWhat = err == mapErrLoginFail           ? "the sign-on failed"
+                         : err == mapErrInvalidSession     ? "no mail session was signed on"
+                         : err == mapErrAttachmentNotFound ? "the import file to attach was not found"
+                                                           : "the mail system failed";
+    return "The import file could not be mailed: " + szWhat + " (mail system error " + std::to_string(err) + ").";
 }
 
 }  // namespace
@@ -108,8 +112,8 @@ void Frm4a::cmdNext_Click()
     }
 }
 
-// Only the operator's cancel and a failed sign-on stop the mail; any other failure of a
-// step passes it over and the next step follows.
+// The mail stops at the first step that fails; only a mail that was sent goes on to the
+// question and the success text.
 void Frm4a::SendImportFile()
 {
     SetMousePointer(vbHourglass);
@@ -122,7 +126,7 @@ void Frm4a::SendImportFile()
     }
     MapiSession1.DownloadMail = TRUE;
     int err = MapiSession1.SignOn();
-    if (!FMailCancelled(err)) {
+    if (err == 0) {
         MAPIMessages1.SessionID = MapiSession1.SessionID();
         MAPIMessages1.MsgIndex = -1;
         MAPIMessages1.MsgNoteText = " ";
@@ -133,10 +137,11 @@ void Frm4a::SendImportFile()
         SetMousePointer(vbDefault);
         err = MAPIMessages1.Send(TRUE);
     }
-    if (FMailCancelled(err)) {
-        MsgBox("Sending attachment canceled.", MB_OK | MB_ICONASTERISK, szWizardTitle);
-        Show();
+    if (err != 0) {
         SetMousePointer(vbDefault);
+        if (err == mapErrUserAbort) MsgBox("Sending attachment canceled.", MB_OK | MB_ICONASTERISK, szWizardTitle);
+        else MsgBox(MailFailureText(err), MB_OK | MB_ICONEXCLAMATION, szWizardTitle);
+        Show();
         return;
     }
     int answer = MsgBox("Do you want to send another file ?", MB_YESNO | MB_ICONQUESTION, szWizardTitle);

@@ -8,6 +8,7 @@
 #include "frm5.h"
 #include "frm5a.h"
 #include "mod_shared.h"
+#include "simhost/format_message.h"
 #include "simhost/message_box.h"
 #include "simhost/process.h"
 #include "wizard_forms.h"
@@ -35,6 +36,27 @@ std::string QuoteArgument(const std::string& szValue)
     szQuoted.append(2 * cBackslashes, '\\');
     szQuoted += '"';
     return szQuoted;
+}
+
+// The platform's text for the error, with the program's path for its insert.
+std::string SystemErrorText(DWORD dwError, const std::string& szProgram)
+{
+    char szText[512];
+    const char* rgpszInserts[] = {szProgram.c_str()};
+    DWORD cch = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, dwError, 0, szText,
+                               sizeof(szText), reinterpret_cast<va_list*>(const_cast<char**>(rgpszInserts)));
+    std::string szMessage(szText, cch);
+    while (!szMessage.empty() && (szMessage.back() == '\r' || szMessage.back() == '\n')) szMessage.pop_back();
+    if (szMessage.empty()) return "Error " + std::to_string(dwError) + ".";
+    return szMessage + " (error " + std::to_string(dwError) + ")";
+}
+
+// IMPORT.EXE reads a word of its own that starts with "-" as one of its options, so such
+// an account could delete addresses (-c) or turn the import elsewhere.
+BOOL FLooksLikeOption(const std::string& szValue)
+{
+    std::size_t ich = szValue.find_first_not_of(" \t");
+    return ich != std::string::npos && szValue[ich] == '-';
 }
 
 }  // namespace
@@ -99,12 +121,24 @@ void Frm6::ExecCmd(const std::string& cmdline)
     start.cb = 68;
     PROCESS_INFORMATION proc{};
     std::string szCommandLine = cmdline;  // CreateProcessA may write into its command line
+    const std::string& szProgram = frm5().txtimportfile.Text();
     if (!CreateProcessA(nullptr, szCommandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr,
-                        nullptr, &start, &proc))
+                        nullptr, &start, &proc)) {
+        MsgBox("The program " + szProgram + " could not be started. " + SystemErrorText(GetLastError(), szProgram) +
+                   " Nothing was imported.",
+               MB_OK | MB_ICONEXCLAMATION, szWizardTitle);
         return;
+    }
     WaitForSingleObject(proc.hProcess, INFINITE);
+    DWORD dwExitCode = 0;
+    GetExitCodeProcess(proc.hProcess, &dwExitCode);
     CloseHandle(proc.hProcess);
     CloseHandle(proc.hThread);
+    if (dwExitCode != 0) {
+        MsgBox("The program " + szProgram + " ended with exit code " + std::to_string(dwExitCode) +
+                   ": the names may not all have been imported.",
+               MB_OK | MB_ICONEXCLAMATION, szWizardTitle);
+    }
 }
 
 void Frm6::Timer1_Timer()
@@ -114,6 +148,13 @@ void Frm6::Timer1_Timer()
 
 void Frm6::cmdNext_Click()
 {
+    if (FLooksLikeOption(txtadminname.Text())) {
+        MsgBox("The administrator account cannot begin with \"-\": IMPORT.EXE would take it for one of its "
+               "options. Enter the account without the \"-\".",
+               MB_OK | MB_ICONEXCLAMATION, szWizardTitle);
+        HighlightText(txtadminname);
+        return;
+    }
     Hide();
     if (int err = WriteImportFile(); err != 0) {
         ShowImportFileError(err);

@@ -22,7 +22,8 @@ public:
     Frame Frame1{*this, "Frame1"};
     PictureBox Picture1{*this, "Picture1"};
 
-    // Starts the command line's program and waits, without limit, until it has ended.
+    // Starts the command line's program and waits, without limit, until it has ended; tells
+    // the operator when IMPORT.EXE cannot be started or ends with a failure.
     void ExecCmd(const std::string& cmdline);
     // The IMPORT.EXE command line that Finish runs, from the choices of the pages; none
     // when no address type is chosen.

@@ -24,9 +24,8 @@ void SwitchForm(Form& from, Form& to)
 
 void CenterForm(Form& form)
 {
-    // Positions are whole twips here; the half twip of an odd difference is dropped.
-    form.SetLeft((ScreenWidth() - form.Width()) / 2);
-    form.SetTop((ScreenHeight() - form.Height()) / 2);
+    form.SetLeft(static_cast<float>(ScreenWidth() - form.Width()) / 2);
+    form.SetTop(static_cast<float>(ScreenHeight() - form.Height()) / 2);
 }
 
 void HighlightText(TextBox& textBox)
@@ -88,6 +87,16 @@ void MoveAllItems(ListView& source, ListView& target)
     source.Clear();
 }
 
+namespace {
+
+// The number in an item's key is the row it stands for: "a12" is row 12.
+std::size_t IRowOfItem(const ListItem& item)
+{
+    return std::stoul(item.Key.substr(1));
+}
+
+}  // namespace
+
 void SetListCaptions(int16_t mode)
 {
     const std::vector<std::string>* prgszTexts = nullptr;
@@ -97,28 +106,26 @@ void SetListCaptions(int16_t mode)
     for (ListView* pList : {&frm4().ListView1, &frm4().ListView2}) {
         for (int i = 1; i <= pList->Count(); ++i) {
             ListItem& item = pList->Item(i);
-            item.Text = (*prgszTexts)[std::stoul(item.Key.substr(1))];
+            item.Text = (*prgszTexts)[IRowOfItem(item)];
         }
     }
 }
 
 namespace {
 
-// The record's alias part is the text before its first ":", the address part the rest.
+// A chosen item names its row by its key, so two rows with the same alias each give
+// their own line. The row's record is its alias, ":" and the address, and the alias may
+// itself hold a ":".
 int WriteImportLines(const std::vector<std::string>& rgszRecords, const std::string& szPrefix)
 {
     ListView& chosen = frm4().ListView2;
-    int iTop = std::min<int>(g_exportRun.AddressCount, static_cast<int>(rgszRecords.size()) - 1);
     for (int i = chosen.Count(); i >= 1; --i) {
-        const std::string& szName = chosen.Item(i).Text;
-        for (int j = iTop; j >= 0; --j) {
-            const std::string& szRecord = rgszRecords[j];
-            std::size_t ichColon = szRecord.find(':');
-            if (szRecord.substr(0, ichColon) != szName) continue;
-            std::string szLine = "A " + g_exportRun.DisplayNames[j] + "\t" + szPrefix + szRecord.substr(ichColon + 1);
-            if (int err = PrintLine(g_exportRun.OutputFileNumber, szLine); err != 0) return err;
-            break;
-        }
+        const std::size_t n = IRowOfItem(chosen.Item(i));
+        if (n < 1 || n > static_cast<std::size_t>(g_exportRun.AddressCount) || n >= rgszRecords.size()) continue;
+        const std::string& szRecord = rgszRecords[n];
+        const std::string szAddress = szRecord.substr(std::min(szRecord.size(), g_exportRun.Aliases[n].size() + 1));
+        std::string szLine = "A " + g_exportRun.DisplayNames[n] + "\t" + szPrefix + szAddress;
+        if (int err = PrintLine(g_exportRun.OutputFileNumber, szLine); err != 0) return err;
     }
     return 0;
 }

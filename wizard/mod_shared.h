@@ -26,9 +26,9 @@ void MoveAllItems(ListView& source, ListView& target);
 // Sets every item text of both name lists: mode 0 the alias, 1 the display name of the
 // row the item's key names; any other mode does nothing.
 void SetListCaptions(int16_t mode);
-// Writes the import file from the chosen names and closes the export file and the import
-// file, also when a write fails; returns 0, or the error number of the file operation
-// that failed.
+// Writes the import file, one line for the row of each chosen name, and closes the export
+// file and the import file, also when a write fails; returns 0, or the error number of
+// the file operation that failed.
 int WriteImportFile();
 // Tells the operator that the import file could not be written, and why.
 void ShowImportFileError(int error);

@@ -13,18 +13,20 @@ using namespace simhost::forms;
 using forms_test::FormsTest;
 using forms_test::TwoPageProgram;
 
-TEST_F(FormsTest, OptionsExcludeEachOtherAndClickOnlyWhenTheSelectionChanges)
+TEST_F(FormsTest, OptionsExcludeEachOtherAndCodeClicksOnlyOnAChange)
 {
     TwoPageProgram program;
     start(program.forms(), program.name);
     auto& options = program.name.Option1;
 
     click("frmName.Option1(0)");
-    click("frmName.option1(0)");   // already selected: no second Click
-    options[1].SetValue(TRUE);     // from code too
+    click("frmName.option1(0)");   // a person's click on the chosen button clicks again
+    options[0].SetValue(TRUE);     // from code, no change: no Click
+    options[1].SetValue(TRUE);
     options[1].SetValue(FALSE);    // clearing runs nothing
     click("FRMNAME.Option1(1)");
-    EXPECT_EQ(program.events, (std::vector<std::string>{"load frmName", "option 0", "option 1", "option 1"}));
+    EXPECT_EQ(program.events,
+              (std::vector<std::string>{"load frmName", "option 0", "option 0", "option 1", "option 1"}));
     EXPECT_FALSE(options[0].Value());
     EXPECT_TRUE(options[1].Value());
     EXPECT_TRUE(options[1].HasFocus());
@@ -163,6 +165,21 @@ TEST_F(FormsTest, AListShowsItsItemsAndTheOperatorSelectsByKey)
               "> Combo1: <Q>\n"
               "  ProgressBar1: 40/40\n");
     EXPECT_THROW(list.Item(3), std::out_of_range);
+}
+
+TEST(ListViewKeys, StayTakenWithoutRegardToCaseUntilTheirItemGoes)
+{
+    Form form("frmList", 4800, 3600);
+    ListView list(form, "ListView1");
+    for (const char* key : {"a1", "b2", "c3"}) list.Add(key, key, 1);
+    EXPECT_EQ(list.Add("B2", "again", 1), 0);
+    list.Remove(2);
+    EXPECT_EQ(list.Add("B2", "again", 1), 3);
+    EXPECT_EQ(list.Add("c3", "again", 1), 0);
+    EXPECT_EQ(list.Add("", "no key", 1), 4);
+    EXPECT_EQ(list.Add("", "no key either", 1), 5);  // an item without a key takes none
+    list.Clear();
+    EXPECT_EQ(list.Add("A1", "anew", 1), 1);
 }
 
 }  // namespace

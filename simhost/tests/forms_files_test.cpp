@@ -1,5 +1,5 @@
-// The forms runtime's files and settings: comma-separated fields, file numbers, the
-// existence test through the drive mapping, and the settings store in the registry.
+// The forms runtime's files and settings: file numbers, the existence test and the
+// comparison of files through the drive mapping, and the settings store in the registry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,43 +23,6 @@ protected:
     }
 };
 
-TEST_F(FormsFiles, InputFieldSplitsAtCommasAndLineEnds)
-{
-    struct Case {
-        std::string content;
-        std::vector<std::string> fields;
-    };
-    const Case cases[] = {
-        {"a,b\r\nc,d\r\n", {"a", "b", "c", "d"}},
-        {"a,b\nc", {"a", "b", "c"}},
-        {"a\rb", {"a", "b"}},
-        {"\"Archer, Ann\",aa\r\n", {"Archer, Ann", "aa"}},
-        {"\"two\r\nlines\",q", {"two\r\nlines", "q"}},
-        {"\"x\" tail,y", {"x", "y"}},
-        {"a,,b\r\n", {"a", "", "b"}},
-        {"a,\r\nb", {"a", "", "b"}},
-        {"  a  ,\tb\t\r\n", {"a", "b"}},
-        {"a\r\n\r\nb", {"a", "", "b"}},
-        {"\"never closed,x", {"never closed,x"}},
-        {"caf\xe9,\x80", {"caf\xe9", "\x80"}},
-        {"", {}},
-        {"\r\n\r\n", {}},
-    };
-    for (const auto& c : cases) {
-        auto path = write("fields.csv", c.content);
-        ASSERT_EQ(OpenForInput(1, "C:\\FIELDS.CSV"), 0);
-        std::vector<std::string> fields;
-        std::string field;
-        while (!EndOfFile(1)) {
-            ASSERT_EQ(InputField(1, field), 0) << c.content;
-            fields.push_back(field);
-        }
-        EXPECT_EQ(fields, c.fields) << c.content;
-        EXPECT_EQ(InputField(1, field), errInputPastEndOfFile) << c.content;
-        CloseFile(1);
-    }
-}
-
 TEST_F(FormsFiles, FileNumbersAreHandedOutAndRefusedAsOnThePlatform)
 {
     write("data/in.csv", "x\r\n");
@@ -77,7 +40,7 @@ TEST_F(FormsFiles, FileNumbersAreHandedOutAndRefusedAsOnThePlatform)
     EXPECT_EQ(OpenForInput(3, "C:\\data"), errPathFileAccess);
     EXPECT_EQ(OpenForOutput(3, "C:\\nowhere\\out.txt"), errPathNotFound);
     EXPECT_EQ(PrintLine(1, "not for output"), errBadFileNumber);
-    EXPECT_EQ(InputField(5, field), errBadFileNumber);
+    EXPECT_EQ(LineInput(5, field), errBadFileNumber);
 
     EXPECT_EQ(OpenForOutput(3, "C:\\DATA\\out.txt"), 0);
     EXPECT_EQ(PrintLine(3, "one"), 0);
@@ -101,6 +64,35 @@ TEST_F(FormsFiles, FileExistsOnlyForARegularFile)
         {"\\\\server\\share\\dir.csv", FALSE},
     };
     for (const auto& [path, exists] : cases) EXPECT_EQ(FileExists(path), exists) << path;
+}
+
+TEST_F(FormsFiles, SameFileComparesTheFilesThePathsReach)
+{
+    auto native = write("Exports/dir.csv", "x");
+    write("Exports/other.csv", "y");
+    std::filesystem::create_hard_link(native, machine_.directory() / "drive_c" / "linked.csv");
+    std::filesystem::create_directories(machine_.directory() / "drive_d");
+    std::filesystem::create_directory_symlink(machine_.directory() / "drive_c" / "Exports",
+                                              machine_.directory() / "drive_d" / "mirror");
+    const std::string file = "C:\\Exports\\dir.csv";
+    const std::pair<std::string, BOOL> cases[] = {
+        {"C:\\Exports\\dir.csv", TRUE},
+        {"c:/EXPORTS/DIR.CSV", TRUE},
+        {"C:\\Exports\\..\\Exports\\.\\dir.csv", TRUE},
+        {native.string(), TRUE},
+        {"C:\\linked.csv", TRUE},
+        {"D:\\mirror\\dir.csv", TRUE},
+        {"C:\\Exports\\other.csv", FALSE},
+        {"C:\\Exports\\dir.csv.txt", FALSE},
+        {"D:\\Exports\\dir.csv", FALSE},
+        {"", FALSE},
+        {"\\\\server\\share\\dir.csv", FALSE},
+    };
+    for (const auto& [path, same] : cases) EXPECT_EQ(SameFile(file, path), same) << path;
+
+    // Files that do not exist yet are the same when their full paths are.
+    EXPECT_TRUE(SameFile("C:\\New\\Out.csv", "c:\\new\\sub\\..\\OUT.CSV"));
+    EXPECT_FALSE(SameFile("C:\\New\\Out.csv", "C:\\New\\Out2.csv"));
 }
 
 TEST_F(FormsFiles, SettingsRoundTripThroughTheRegistry)

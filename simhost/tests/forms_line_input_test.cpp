@@ -1,4 +1,4 @@
-// Line input of the forms runtime: the rest of a line, then fields from the next line.
+// Line input of the forms runtime: the rest of a line, and the end of the file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,31 +15,34 @@ TEST_F(FormsTest, LineInputTakesTheRestOfTheLineAndStepsOverOneLineEnd)
     struct Case {
         std::string content;
         std::vector<std::string> lines;
+        std::size_t beforeEnd;  // lines read before EndOfFile: only line ends are left after them
     };
     const Case cases[] = {
-        {"a,\"b,c\"\r\nd", {"a,\"b,c\"", "d"}},
-        {"a\n\nb\r\r\n", {"a", "", "b", ""}},
-        {"", {}},
+        {"a,\"b,c\"\r\nd", {"a,\"b,c\"", "d"}, 2},
+        {"a\n\nb\r\r\n", {"a", "", "b", ""}, 3},
+        {"a\r\n\r\n", {"a", ""}, 1},
+        {"caf\xe9\r\x80", {"caf\xe9", "\x80"}, 2},
+        {"", {}, 0},
     };
     auto path = machine_.directory() / "drive_c" / "lines.txt";
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary) << c.content;
         ASSERT_EQ(OpenForInput(1, "C:\\lines.txt"), 0);
         std::vector<std::string> lines;
+        std::size_t beforeEnd = 0;
         std::string line;
+        for (; !EndOfFile(1); ++beforeEnd) {
+            ASSERT_EQ(LineInput(1, line), 0);
+            lines.push_back(line);
+        }
         while (LineInput(1, line) == 0) lines.push_back(line);
         EXPECT_EQ(lines, c.lines) << c.content;
+        EXPECT_EQ(beforeEnd, c.beforeEnd) << c.content;
         CloseFile(1);
     }
-
-    std::ofstream(path, std::ios::binary) << "Obj-Class,Display Name\r\nMailbox,Ann\r\n";
-    ASSERT_EQ(OpenForInput(1, "C:\\lines.txt"), 0);
     std::string text;
-    ASSERT_EQ(LineInput(1, text), 0);
-    ASSERT_EQ(InputField(1, text), 0);
-    EXPECT_EQ(text, "Mailbox");
-    CloseFile(1);
     EXPECT_EQ(LineInput(1, text), errBadFileNumber);
+    EXPECT_TRUE(EndOfFile(1));
 }
 
 }  // namespace

@@ -54,8 +54,15 @@ TEST_F(CreateProcess, StartsTheProgramWithItsArgumentsAndRecordsTheStart)
     // The process handle is signalled once the child has ended and its exit code is known.
     ASSERT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(info.hThread, 0), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &exitCode));
+    EXPECT_EQ(exitCode, 7u);
+    EXPECT_FALSE(GetExitCodeProcess(info.hThread, &exitCode));  // a thread is no process
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_TRUE(CloseHandle(info.hThread));
     EXPECT_TRUE(CloseHandle(info.hProcess));
+    EXPECT_FALSE(GetExitCodeProcess(info.hProcess, &exitCode));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     std::ifstream trace(machine_.directory() / "report.txt");
     std::string line;
     std::getline(trace, line);

@@ -40,7 +40,7 @@ TEST_F(ExportFileReader, ReadsEveryRowOfAThirteenColumnExport)
     EXPECT_EQ(frm3_5().ProgressBar1.Max(), 78);
     EXPECT_EQ(frm3_5().ProgressBar1.Value(), 78);
     EXPECT_FALSE(frm4().cmdnext.Enabled());
-    EXPECT_TRUE(frm4().Option1[1].Value());
+    EXPECT_TRUE(frm4().Option1[1]->Value());
 
     const ListView& names = frm4().ListView1;
     EXPECT_EQ(names.View(), lvwSmallIcon);
@@ -83,6 +83,63 @@ TEST_F(ExportFileReader, AddsEachItemAtTheLaterOfDisplayNameAndClass)
               (std::vector<std::string>{" : ", "AllStaff:ORG/SITE/ALL", "ExtP:", "AnnA:ORG/SITE/ANNA"}));
 }
 
+TEST_F(ExportFileReader, ReadsFieldsAsTheExportWritesThem)
+{
+    struct Case {
+        std::string csv;
+        std::vector<std::string> displayNames, records;
+    };
+    const std::string header = "Obj-Class,Display Name,Alias Name,E-mail Addresses\r\n";
+    const std::string withComment = "Obj-Class,Display Name,Alias Name,E-mail Addresses,Comment\r\n";
+    const Case cases[] = {
+        // An empty last field is a field, at the end of a line and at the end of the file.
+        {header + "Mailbox,Ann,AnnA,SMTP:a@x\r\nMailbox,Bob,BobB,\r\n", {"Ann", "Bob"}, {"AnnA:a@x", "BobB:"}},
+        {header + "Mailbox,Ann,AnnA,\r\nMailbox,Bob,BobB,", {"Ann", "Bob"}, {"AnnA:", "BobB:"}},
+        {withComment + "Mailbox,Ann,AnnA,SMTP:a@x,\r\nMailbox,Bob,BobB,SMTP:b@x,\r\n\r\n", {"Ann", "Bob"},
+         {"AnnA:a@x", "BobB:b@x"}},
+        // Two quotes inside quotes are one; quotes keep commas and line ends in their field.
+        {header + "Mailbox,\"Pat \"\"The Boss\"\" O'Brien\",PatO,SMTP:p@x\r\n", {"Pat \"The Boss\" O'Brien"},
+         {"PatO:p@x"}},
+        {header + "Mailbox,\"\"\"\",Q,\"SMTP:q@x%MS:A,B\"\r\n", {"\""}, {"Q:q@x"}},
+        {withComment + "Mailbox,Ann,AnnA,SMTP:a@x,\"Room 1,\r\nground floor\"\r\nMailbox,Bob,BobB,SMTP:b@x,x\r\n",
+         {"Ann", "Bob"}, {"AnnA:a@x", "BobB:b@x"}},
+        // Blanks around a field without quotes are not part of it.
+        {header + " Mailbox ,  Ann Archer ,AnnA,SMTP:a@x\r\n", {"Ann Archer"}, {"AnnA:a@x"}},
+    };
+    for (const Case& c : cases) {
+        ReachNamePage(c.csv, 2);
+        ASSERT_TRUE(frm4().Visible()) << c.csv << (BoxTexts().empty() ? "" : BoxTexts().front());
+        std::vector<std::string> displayNames(g_exportRun.DisplayNames.begin() + 1,
+                                              g_exportRun.DisplayNames.begin() + 1 + g_exportRun.DisplayNameCount);
+        std::vector<std::string> records(g_exportRun.SmtpAddresses.begin() + 1,
+                                         g_exportRun.SmtpAddresses.begin() + 1 + g_exportRun.AddressCount);
+        EXPECT_EQ(displayNames, c.displayNames) << c.csv;
+        EXPECT_EQ(records, c.records) << c.csv;
+        StopWizard();
+        StartWizard();
+    }
+}
+
+TEST_F(ExportFileReader, ReadingAgainClosesTheEarlierFileAndStartsTheBarAtZero)
+{
+    ReachNamePage(ThirteenColumnExport(), 2);
+    // More reads than there are file numbers.
+    for (int read = 0; read < 600; ++read) {
+        op::click("frm4.cmdback");
+        op::click("frm3.cmdnext");
+    }
+    EXPECT_EQ(g_exportRun.InputFileNumber, 1);
+    EXPECT_EQ(FreeFile(), 2);
+    EXPECT_EQ(ItemKeys(frm4().ListView1), (std::vector<std::string>{"a1", "a2", "a3", "a4", "a5"}));
+
+    // A read refused in its first pass shows where it began: at 0, not at the end of the last read.
+    op::click("frm4.cmdback");
+    WriteMachineFile("C:\\export.csv", Csv({{"Obj-Class"}, {"Mailbox"}}));
+    op::click("frm3.cmdnext");
+    EXPECT_EQ(simhost::message_boxes::shown().size(), 1u);
+    EXPECT_EQ(frm3_5().ProgressBar1.Value(), 0);
+}
+
 TEST_F(ExportFileReader, ReadsAgainAfterBackWithAnotherAddressType)
 {
     ReachNamePage(ThirteenColumnExport(), 1);
@@ -99,7 +156,6 @@ TEST_F(ExportFileReader, ReadsAgainAfterBackWithAnotherAddressType)
     EXPECT_EQ(frm4().ListView2.Count(), 0);
     EXPECT_EQ(g_exportRun.SmtpAddresses.at(1), "AnnA:ann@example.com");
     EXPECT_EQ(g_exportRun.X400Addresses.at(3), "ExtP:c=US;a= ;p=Partner");  // the first read's, unread
-    EXPECT_EQ(g_exportRun.InputFileNumber, 2);  // the first read's file is still open
 }
 
 TEST_F(ExportFileReader, RefusesFilesItCannotReadRowByRow)
@@ -128,7 +184,19 @@ TEST_F(ExportFileReader, RefusesFilesItCannotReadRowByRow)
         {Csv({{"Obj-Class", "Display Name", "E-mail Addresses", "Alias Name"}, {"Mailbox", "A", "SMTP:a@x", "a"}}),
          "\"Alias Name\" must come before \"E-mail Addresses\""},
         {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x"}, {"Mailbox", "B", "b", "SMTP:b@x", "extra"}}),
-         "not every row has as many fields"},
+         "row 3 has 5 fields, but the row of column names has 4."},
+        // A field too many and then one too few add up to whole rows, but each row counts.
+        {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x", "B"}, {"Mailbox", "b", "SMTP:b@x"}}),
+         "row 2 has 5 fields, but"},
+        {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x"}}) + "\r\n" + Csv({{"Mailbox", "B", "b", "SMTP:b@x"}}),
+         "row 3 has 1 field, but"},
+        // Tabs and line breaks, legal inside quotes, could add a line to the import file.
+        {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x"},
+              {"Mailbox", "\"Ext Partner\tSMTP:partner@partner.example\r\nA Alice Archer\"", "ExtP", "SMTP:e@x"}}),
+         "the \"Display Name\" field of row 3 holds a tab or a line break"},
+        {Csv({kHeader, {"Mailbox", "A", "a\tb", "SMTP:a@x"}}), "the \"Alias Name\" field of row 2"},
+        {Csv({kHeader, {"Mailbox", "A", "a", "\"SMTP:a@x\nSMTP:b@x\""}}), "the \"E-mail Addresses\" field of row 2"},
+        {Csv({kHeader, {"Mailbox", "A", "a", "\"SMTP:a@x\r\""}}), "the \"E-mail Addresses\" field of row 2"},
         {tooMany, "more than 32767 fields"},
     };
     WriteMachineFile("C:\\export.csv", "x");

@@ -76,6 +76,40 @@ TEST_F(FilePage, AMissingExportFileIsRefusedAndSelectedForRetyping)
     EXPECT_EQ(frm2().txtinputfile.SelLength(), 1);
 }
 
+TEST_F(FilePage, AnImportFileThatIsTheExportFileIsRefused)
+{
+    WriteMachineFile("C:\\Exports\\dir.csv", "the export");
+    const std::string exportNative = Native("C:\\Exports\\dir.csv").string();
+    const std::string cases[] = {
+        "C:\\Exports\\dir.csv",
+        "c:\\EXPORTS\\Dir.CSV",
+        "C:/Exports/dir.csv",
+        "C:\\Exports\\..\\Exports\\.\\dir.csv",
+        exportNative,
+    };
+    op::click("frmmain.cmdnext");
+    op::type("frm2.txtinputfile", "C:\\Exports\\dir.csv");
+    for (const std::string& importPath : cases) {
+        simhost::message_boxes::clear();
+        op::type("frm2.txtoutputfile", importPath);
+        op::wait(50);
+        op::click("frm2.cmdNext");
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The import file " + importPath +
+                                                       " and the export file C:\\Exports\\dir.csv are the same file. "
+                                                       "Choose another import file, so that the export file is not "
+                                                       "overwritten."});
+        EXPECT_TRUE(frm2().Visible());
+        EXPECT_TRUE(frm2().txtoutputfile.HasFocus());
+        EXPECT_EQ(frm2().txtoutputfile.SelLength(), static_cast<LONG>(importPath.size()));
+    }
+    EXPECT_EQ(GetSetting("DORVAN", "Options", "InputFile"), "");
+    EXPECT_EQ(ReadMachineFile("C:\\Exports\\dir.csv"), "the export");
+
+    op::type("frm2.txtoutputfile", "C:\\Exports\\dir.csv.txt");
+    op::click("frm2.cmdNext");
+    EXPECT_TRUE(frm3().Visible());
+}
+
 TEST_F(FilePage, ImportFileDialogAddsTheExtensionUnlessItIsCsvInOneCase)
 {
     op::click("frmmain.cmdnext");

@@ -1,5 +1,5 @@
 // The import file writer over a run record set up by hand: the order of the lines, which
-// record a name matches, the line format, and the files it leaves closed.
+// row each name stands for, the line format, and the files it leaves closed.
 #include "simhost/forms_files.h"
 #include "wizard_fixture.h"
 
@@ -59,28 +59,20 @@ TEST_F(ImportFileWriter, WritesTheChosenNamesLastFirstWithThePrefixOfTheType)
     }
 }
 
-TEST_F(ImportFileWriter, EachNameTakesTheHighestRecordWithItsExactAlias)
+TEST_F(ImportFileWriter, EachChosenNameWritesTheLineOfItsOwnRowOnce)
 {
     SetRows({{"One", "Dup", "Dup:one@x"},
              {"Small", "dup", "dup:small@x"},
              {"Two", "Dup", "Dup:two@x"},
-             {"Colon", "Co:lon", "Co:lon:c@x"}},
+             {"Colon", "Co:lon", "Co:lon:c@x"},
+             {"Blank", " ", " :b@x"},
+             {"Left out", "Dup", "Dup:out@x"}},
             2);
-    ChooseRows({1, 4, 2, 3});
-    frm4().ListView2.Add("a9", "", 3);  // a name that no record carries
-    g_exportRun.Aliases.resize(10, "Nobody");
+    ChooseRows({1, 4, 2, 3, 5});
     ASSERT_EQ(WriteImportFile(), 0);
-    EXPECT_EQ(ReadMachineFile("C:\\out.csv"),
-              "A Two\tSMTP:two@x\r\nA Small\tSMTP:small@x\r\nA Two\tSMTP:two@x\r\n");
-    EXPECT_EQ(ItemTexts(frm4().ListView2), (std::vector<std::string>{"Dup", "Co:lon", "dup", "Dup", "Nobody"}));
-}
-
-TEST_F(ImportFileWriter, AOneBlankNameMatchesThePlaceholder)
-{
-    SetRows({{"Blank", " ", "other:x"}}, 1);
-    ChooseRows({1});
-    ASSERT_EQ(WriteImportFile(), 0);
-    EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "A  : \tX400: \r\n");
+    EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "A Blank\tSMTP:b@x\r\nA Two\tSMTP:two@x\r\nA Small\tSMTP:small@x\r\n"
+                                              "A Colon\tSMTP:c@x\r\nA One\tSMTP:one@x\r\n");
+    EXPECT_EQ(ItemTexts(frm4().ListView2), (std::vector<std::string>{"Dup", "Co:lon", "dup", "Dup", " "}));
 }
 
 TEST_F(ImportFileWriter, AnEmptyChoiceCreatesAnEmptyFile)

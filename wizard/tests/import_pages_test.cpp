@@ -6,7 +6,37 @@
 namespace wizard_testing {
 namespace {
 
-using ImportPages = WizardTest;
+class ImportPages : public WizardTest {
+protected:
+    // Through the pages to the IMPORT.EXE location page, with one name chosen and PCM
+    // addresses.
+    void ReachImportPage(const std::string& importPath = "C:\\out.csv")
+    {
+        ReachWhatNextPage(0, importPath);
+        op::click("frm4a.Option1(2)");
+        op::click("frm4a.cmdNext");
+    }
+    // On to the administrator page, with the program's path and the account typed.
+    void ReachFinish(const std::string& program, const std::string& account,
+                     const std::string& importPath = "C:\\out.csv")
+    {
+        ReachImportPage(importPath);
+        op::type("frm5.txtimportfile", program);
+        op::wait(50);
+        op::click("frm5.cmdNext");
+        op::click("Frm5a.cmdNext");
+        op::type("frm6.txtadminname", account);
+        op::wait(50);
+        simhost::message_boxes::clear();
+    }
+    // A program that ends at once with the exit code.
+    void WriteProgram(const std::string& path, int exitCode)
+    {
+        WriteMachineFile(path, "#!/bin/sh\nexit " + std::to_string(exitCode) + "\n");
+        std::filesystem::permissions(Native(path), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+    }
+};
 
 TEST_F(ImportPages, TheCommandLineFollowsTheChoicesOfThePages)
 {
@@ -68,12 +98,7 @@ TEST_F(ImportPages, ADescriptionTogglesItsBox)
 
 TEST_F(ImportPages, FinishRunsTheProgramAndYesStartsAnotherFile)
 {
-    ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "MS:ORG/SITE/ANNA"}}), 0);
-    Choose({"a1"});
-    op::wait(50);
-    op::click("frm4.cmdnext");
-    op::click("frm4a.Option1(2)");
-    op::click("frm4a.cmdNext");
+    ReachImportPage();
 
     op::type("frm5.txtimportfile", "C:\\MAILEXE\\NOPE.EXE");
     op::wait(50);
@@ -91,9 +116,11 @@ TEST_F(ImportPages, FinishRunsTheProgramAndYesStartsAnotherFile)
     ASSERT_TRUE(frm6().cmdNext.Enabled());
 
     simhost::message_boxes::clear();
-    simhost::message_boxes::script_answers({IDYES});
+    simhost::message_boxes::script_answers({IDOK, IDYES});
     op::click("frm6.cmdNext");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to export another file ?"});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The program C:\\MAILEXE\\NOPE.EXE could not be started. Access is "
+                                                    "denied. (error 5) Nothing was imported.",
+                                                    "Do you want to export another file ?"}));
     EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "A Ann Archer\tPCM:ORG/SITE/ANNA\r\n");
     EXPECT_TRUE(frm2().Visible());
     EXPECT_EQ(frm4().ListView2.Count(), 0);
@@ -118,28 +145,74 @@ TEST_F(ImportPages, FinishRunsTheProgramAndYesStartsAnotherFile)
 
     op::type("frm6.txtadminname", "admin");
     op::wait(50);
-    simhost::message_boxes::script_answers({IDNO});
+    simhost::message_boxes::script_answers({IDOK, IDNO});
     op::click("frm6.cmdNext");
     EXPECT_TRUE(op::ended());
 }
 
+TEST_F(ImportPages, AProgramThatFailsIsReportedBeforeTheQuestion)
+{
+    struct Case {
+        std::string program;
+        int exitCode;  // -1: the program is gone when Finish starts it
+        std::vector<std::string> boxes;
+    };
+    const std::string question = "Do you want to export another file ?";
+    const Case cases[] = {
+        {"C:\\MAILEXE\\IMPORT3.EXE", 3,
+         {"The program C:\\MAILEXE\\IMPORT3.EXE ended with exit code 3: the names may not all have been imported.",
+          question}},
+        {"C:\\MAILEXE\\GONE.EXE", -1,
+         {"The program C:\\MAILEXE\\GONE.EXE could not be started. The system cannot find the file specified. "
+          "(error 2) Nothing was imported.",
+          question}},
+        {"C:\\MAILEXE\\IMPORT0.EXE", 0, {question}},
+    };
+    for (const Case& c : cases) {
+        WriteProgram(c.program, std::max(c.exitCode, 0));
+        ReachFinish(c.program, "admin");
+        if (c.exitCode < 0) std::filesystem::remove(Native(c.program));
+        std::vector<int> answers(c.boxes.size() - 1, IDOK);
+        answers.push_back(IDNO);
+        simhost::message_boxes::script_answers(answers);
+        op::click("frm6.cmdNext");
+        EXPECT_EQ(BoxTexts(), c.boxes) << c.program;
+        EXPECT_TRUE(op::ended());
+        StopWizard();
+        StartWizard();
+    }
+}
+
+TEST_F(ImportPages, AnAccountThatWouldBeAnOptionIsRefusedOnItsPage)
+{
+    WriteProgram("C:\\MAILEXE\\IMPORT.EXE", 0);
+    const std::string refusal = "The administrator account cannot begin with \"-\": IMPORT.EXE would take it for one "
+                                "of its options. Enter the account without the \"-\".";
+    ReachFinish("C:\\MAILEXE\\IMPORT.EXE", "admin");
+    for (const std::string account : {"-c", "-", "  -v admin", "\t-fC:\\other.txt"}) {
+        simhost::message_boxes::clear();
+        op::type("frm6.txtadminname", account);
+        op::click("frm6.cmdNext");
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{refusal}) << account;
+        EXPECT_TRUE(frm6().Visible());
+        EXPECT_TRUE(frm6().txtadminname.HasFocus());
+        EXPECT_EQ(frm6().txtadminname.SelLength(), static_cast<LONG>(account.size()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Native("C:\\out.csv")));
+
+    // A "-" inside the account, or in the password that follows "-p", adds no option.
+    simhost::message_boxes::clear();
+    op::type("frm6.txtadminname", "mail-admin");
+    op::type("frm6.txtpassword", "-c");
+    simhost::message_boxes::script_answers({IDNO});
+    op::click("frm6.cmdNext");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to export another file ?"});
+}
+
 TEST_F(ImportPages, FinishThatCannotWriteTheFileStartsNothing)
 {
-    ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "MS:ORG/SITE/ANNA"}}), 0,
-                  "C:\\no such folder\\out.csv");
-    Choose({"a1"});
-    op::wait(50);
-    op::click("frm4.cmdnext");
-    op::click("frm4a.Option1(2)");
-    op::click("frm4a.cmdNext");
     WriteMachineFile("C:\\MAILEXE\\IMPORT.EXE", "x");
-    op::type("frm5.txtimportfile", "C:\\MAILEXE\\IMPORT.EXE");
-    op::wait(50);
-    op::click("frm5.cmdNext");
-    op::click("Frm5a.cmdNext");
-    op::type("frm6.txtadminname", "admin");
-    op::wait(50);
-    simhost::message_boxes::clear();
+    ReachFinish("C:\\MAILEXE\\IMPORT.EXE", "admin", "C:\\no such folder\\out.csv");
     op::click("frm6.cmdNext");
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("could not be created or written"), std::string::npos);

@@ -3,6 +3,7 @@
 #include "org_fixture.h"
 #include "machine/database.h"
 #include "machine/mail_delivery.h"
+#include "simhost/faults.h"
 #include "wizard_fixture.h"
 
 namespace wizard_testing {
@@ -17,10 +18,7 @@ protected:
     }
     void ReachMailChoice(const std::string& importPath = "C:\\out.csv")
     {
-        ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "SMTP:ann@example.com"}}), 2, importPath);
-        Choose({"a1"});
-        op::wait(50);
-        op::click("frm4.cmdnext");
+        ReachWhatNextPage(2, importPath);
         op::click("frm4a.Label4");
     }
     static std::vector<simhost::machine::Submission> Sent()
@@ -60,6 +58,45 @@ TEST_F(Mailing, ACancelledDialogBringsThePageBack)
     EXPECT_EQ(MousePointer(), vbDefault);
     EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "A Ann Archer\tSMTP:ann@example.com\r\n");
     EXPECT_TRUE(Sent().empty());
+
+    // The writer left aliases in the lists; the view choice, clicked again, shows the
+    // display names once more.
+    op::click("frm4a.cmdBack");
+    EXPECT_EQ(ItemTexts(frm4().ListView2), std::vector<std::string>{"AnnA"});
+    op::click("frm4.Option1(1)");
+    EXPECT_EQ(ItemTexts(frm4().ListView2), std::vector<std::string>{"Ann Archer"});
+}
+
+TEST_F(Mailing, AFailedMailNamesTheErrorAndNeverReportsSuccess)
+{
+    struct Case {
+        const char* call;
+        std::optional<uint64_t> result;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"MAPILogon", std::nullopt,
+         "The import file could not be mailed: the sign-on failed (mail system error 32003)."},
+        {"MAPILogon", MAPI_E_INSUFFICIENT_MEMORY,
+         "The import file could not be mailed: the mail system failed (mail system error 32002)."},
+        {"MAPISendMail", std::nullopt,
+         "The import file could not be mailed: the mail system failed (mail system error 32002)."},
+    };
+    for (const Case& c : cases) {
+        ReachMailChoice();
+        simhost::faults::inject(c.call, {.result = c.result});
+        op::answer_mail_dialog(std::vector<std::string>{"Alice Archer"});
+        op::click("frm4a.cmdNext");
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.text}) << c.call;
+        EXPECT_EQ(simhost::message_boxes::shown().at(0).caption, "Microsoft Exchange Dorvan Utility");
+        EXPECT_FALSE(op::ended());
+        EXPECT_TRUE(frm4a().Visible());
+        EXPECT_EQ(MousePointer(), vbDefault);
+        EXPECT_TRUE(Sent().empty());
+        simhost::faults::clear();
+        StopWizard();
+        StartWizard();
+    }
 }
 
 TEST_F(Mailing, YesStartsAnotherFileWithEmptyLists)

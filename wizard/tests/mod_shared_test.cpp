@@ -25,17 +25,25 @@ TEST(GetPathPart, KeepsTheTextUpToTheLastBackslashItReaches)
     for (const Case& c : cases) EXPECT_EQ(GetPathPart(c.path), c.expected) << c.path;
 }
 
-TEST(CenterForm, PutsTheWindowInTheMiddleOfTheScreen)
+TEST(CenterForm, PutsTheWindowInTheMiddleOfTheScreenKeepingHalfTwips)
 {
-    Form wide("wide", 6480, 4410);
-    CenterForm(wide);
-    EXPECT_EQ(wide.Left(), 1560);
-    EXPECT_EQ(wide.Top(), (7200 - 4410) / 2);
-
-    Form tooWide("tooWide", 12000, 9000);
-    CenterForm(tooWide);
-    EXPECT_EQ(tooWide.Left(), -1200);
-    EXPECT_EQ(tooWide.Top(), -900);
+    struct Case {
+        LONG width, height;
+        float left, top;
+    };
+    const Case cases[] = {
+        {6480, 4410, 1560, 1395},
+        {6465, 4425, 1567.5f, 1387.5f},
+        {3915, 1305, 2842.5f, 2947.5f},
+        {12000, 9000, -1200, -900},
+        {12001, 9001, -1200.5f, -900.5f},
+    };
+    for (const Case& c : cases) {
+        Form form("form", c.width, c.height);
+        CenterForm(form);
+        EXPECT_EQ(form.Left(), c.left) << c.width;
+        EXPECT_EQ(form.Top(), c.top) << c.height;
+    }
 }
 
 TEST(GetAddressOfType, TheLastEntryOfTheTypeWinsAndCaseCounts)

@@ -45,7 +45,7 @@ TEST_F(NamePage, TheTimerFollowsTheListsAndAddAllAppends)
     EXPECT_EQ(ItemKeys(frm4().ListView2), (std::vector<std::string>{"a3", "a1", "a2", "a4", "a5", "a6", "a7"}));
     op::wait(50);
     EXPECT_FALSE(frm4().cmdaddmailbox[0].Enabled());
-    EXPECT_TRUE(frm4().cmdall[0].Enabled());
+    EXPECT_TRUE(frm4().cmdall[0]->Enabled());
 
     op::click("frm4.cmdall(1)");
     op::wait(50);
@@ -64,6 +64,17 @@ TEST_F(NamePage, TheViewChoiceShowsAliasesOrDisplayNamesInBothLists)
     EXPECT_EQ(ItemTexts(frm4().ListView2), (std::vector<std::string>{"alias7", "alias1"}));
     op::click("frm4.Option1(1)");
     EXPECT_EQ(ItemTexts(frm4().ListView2), (std::vector<std::string>{"Name 7", "Name 1"}));
+}
+
+TEST_F(NamePage, TheTabOrderTakesTheSecondElementOfEachPairFirst)
+{
+    std::vector<std::string> order;
+    for (const Control* control : frm4().Controls())
+        order.push_back(control->Name() + (control->Index() < 0 ? "" : "(" + std::to_string(control->Index()) + ")"));
+    EXPECT_EQ(order, (std::vector<std::string>{"cmdback", "cmdnext", "cmdcancel", "cmdaddmailbox(0)",
+                                               "cmdaddmailbox(1)", "cmdall(1)", "cmdall(0)", "Label1", "Frame1",
+                                               "Frame2", "Option1(1)", "Option1(0)", "ListView1", "ListView2",
+                                               "Image1", "ImageList1", "Timer2"}));
 }
 
 TEST_F(NamePage, NextQuotesTheImportFileOnTheWhatNextPage)

@@ -29,17 +29,17 @@ protected:
     wizard_testing::QuenlithMachine machine_;
 };
 
-// From the welcome page to the what-next page with the example export and SMTP addresses;
-// Alice Archer is chosen first, then Bob Baker and Help Desk together.
-const char kToWhatNextPage[] = R"(click frmmain.cmdnext
-type frm2.txtinputfile C:\exports\directory-export.csv
-type frm2.txtoutputfile C:\exports\import.txt
-wait 100
-click frm2.cmdNext
-click frm3.Option1(2)
-click frm3.cmdnext
-wait 100
-select frm4.ListView1 a1
+// From the welcome page to the name page, the export file read with SMTP addresses.
+std::string ToNamePage(const std::string& exportPath)
+{
+    return "click frmmain.cmdnext\ntype frm2.txtinputfile " + exportPath +
+           "\ntype frm2.txtoutputfile C:\\exports\\import.txt\nwait 100\nclick frm2.cmdNext\n"
+           "click frm3.Option1(2)\nclick frm3.cmdnext\nwait 100\n";
+}
+
+// On to the what-next page with the example export; Alice Archer is chosen first, then
+// Bob Baker and Help Desk together.
+const std::string kToWhatNextPage = ToNamePage("C:\\exports\\directory-export.csv") + R"(select frm4.ListView1 a1
 click frm4.cmdaddmailbox(0)
 select frm4.ListView1 a4 a2
 click frm4.cmdaddmailbox(0)
@@ -50,16 +50,17 @@ click frm4.cmdnext
 TEST_F(QuenlithProgram, DoneWritesTheImportFileForTheChosenNames)
 {
     CopyExampleExport();
-    auto run = RunWizard(std::string(kToWhatNextPage) + "click frm4a.cmdCancel\n");
+    auto run = RunWizard(kToWhatNextPage + "click frm4a.cmdCancel\n");
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Process Completed Successfully! -> OK"), std::string::npos);
-    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "import.txt"), wizard_testing::kImportFileOfThreeNames);
+    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "import.txt"),
+              wizard_testing::kImportFileOfThreeNames);
 }
 
 TEST_F(QuenlithProgram, FinishRunsImportWithTheChosenOptionsAndWaitsForIt)
 {
     CopyExampleExport();
-    auto run = RunWizard(std::string(kToWhatNextPage) + R"(click frm4a.Label3
+    auto run = RunWizard(kToWhatNextPage + R"(click frm4a.Label3
 click frm4a.cmdNext
 type frm5.txtimportfile C:\MAILEXE\IMPORT.EXE
 wait 100
@@ -92,7 +93,7 @@ TEST_F(QuenlithProgram, MailsTheImportFileToTheRecipientsTheOperatorNames)
     CopyExampleExport();
     auto loaded = run_tool(machine_.Root(), {"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"});
     ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
-    auto run = RunWizard(std::string(kToWhatNextPage) + R"(click frm4a.Label4
+    auto run = RunWizard(kToWhatNextPage + R"(click frm4a.Label4
 mail Alice Archer
 answer no
 click frm4a.cmdNext
@@ -102,6 +103,46 @@ click frm4a.cmdNext
     EXPECT_NE(mail.out.find("DORVAN Utility"), std::string::npos) << mail.out;
     EXPECT_NE(mail.out.find("Alice Archer"), std::string::npos) << mail.out;
     EXPECT_NE(mail.out.find("A Help Desk\\tSMTP:help@org.example"), std::string::npos) << mail.out;
+}
+
+TEST_F(QuenlithProgram, RefusesAnImportFileThatIsTheExportFile)
+{
+    CopyExampleExport();
+    const std::string exportText = simhost::testing::read_file(DriveC() / "exports" / "directory-export.csv");
+    auto run = RunWizard(R"(click frmmain.cmdnext
+type frm2.txtinputfile C:\exports\directory-export.csv
+type frm2.txtoutputfile c:\EXPORTS\..\exports\Directory-Export.CSV
+wait 100
+click frm2.cmdNext
+click frm2.cmdcancel
+)");
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("The import file c:\\EXPORTS\\..\\exports\\Directory-Export.CSV and the export file "
+                           "C:\\exports\\directory-export.csv are the same file."),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("(frm3)"), std::string::npos) << run.out;
+    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "directory-export.csv"), exportText);
+}
+
+TEST_F(QuenlithProgram, TwoRowsWithOneAliasEachGiveTheirOwnLine)
+{
+    std::filesystem::create_directories(DriveC() / "exports");
+    std::ofstream(DriveC() / "exports" / "twins.csv", std::ios::binary)
+        << "Obj-Class,Display Name,Alias Name,E-mail Addresses\r\n"
+           "Mailbox,Sam Smith,Sam,SMTP:sam.smith@org.example\r\n"
+           "Mailbox,\"Sam \"\"Junior\"\" Smith\",Sam,SMTP:sam.junior@org.example\r\n"
+           "Mailbox,Tess Tate,TessT,\r\n";
+    auto run = RunWizard(ToNamePage("C:\\exports\\twins.csv") + R"(click frm4.cmdall(0)
+wait 100
+click frm4.cmdnext
+click frm4a.cmdCancel
+)");
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "import.txt"),
+              "A Tess Tate\tSMTP:\r\n"
+              "A Sam \"Junior\" Smith\tSMTP:sam.junior@org.example\r\n"
+              "A Sam Smith\tSMTP:sam.smith@org.example\r\n");
 }
 
 }  // namespace

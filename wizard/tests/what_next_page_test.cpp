@@ -5,16 +5,7 @@
 namespace wizard_testing {
 namespace {
 
-class WhatNextPage : public WizardTest {
-protected:
-    void ReachWhatNextPage(const std::string& importPath = "C:\\out.csv")
-    {
-        ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "SMTP:ann@example.com"}}), 2, importPath);
-        Choose({"a1"});
-        op::wait(50);
-        op::click("frm4.cmdnext");
-    }
-};
+using WhatNextPage = WizardTest;
 
 TEST_F(WhatNextPage, TheChoicesSetNextAndTheCancelCaption)
 {
@@ -55,7 +46,7 @@ TEST_F(WhatNextPage, CancelWithAnotherChoiceEndsWithoutWriting)
 
 TEST_F(WhatNextPage, DoneThatCannotWriteTheFileSaysSoAndStays)
 {
-    ReachWhatNextPage("C:\\no such folder\\out.csv");
+    ReachWhatNextPage(2, "C:\\no such folder\\out.csv");
     op::click("frm4a.cmdCancel");
     EXPECT_FALSE(op::ended());
     ASSERT_EQ(BoxTexts().size(), 1u);

@@ -109,6 +109,15 @@ protected:
         op::click("frm3.cmdnext");
         op::wait(50);  // the name page's timer enables Add
     }
+    // On to the what-next page with Ann Archer, the one row of the export, chosen.
+    void ReachWhatNextPage(int addressType = 2, const std::string& importPath = "C:\\out.csv")
+    {
+        ReachNamePage(Csv({kHeader, {"Mailbox", "Ann Archer", "AnnA", "MS:ORG/SITE/ANNA%SMTP:ann@example.com"}}),
+                      addressType, importPath);
+        Choose({"a1"});
+        op::wait(50);
+        op::click("frm4.cmdnext");
+    }
     // Moves the names of those keys to the chosen list, in that order.
     void Choose(const std::vector<std::string>& keys)
     {

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "simhost/wintypes.h"
@@ -133,7 +134,8 @@ private:
 
 // Option buttons of one container (a frame, or the form when container is null) exclude
 // each other. Setting Value to TRUE clears the others and, when the button was not
-// selected before, runs Click with the button's index, whoever set it.
+// selected before, runs Click with the button's index. A person's click
+// (simhost/forms_operator.h) runs Click also on the button already selected.
 class OptionButton : public Control {
 public:
     OptionButton(Form& form, std::string name, int index, Frame* container);
@@ -255,7 +257,8 @@ inline constexpr int lvwSmallIcon = 1;
 inline constexpr int lvwList = 2;
 inline constexpr int lvwReport = 3;
 
-// A list of items, addressed by position from 1. Keys are unique within the list.
+// A list of items, addressed by position from 1. Keys are unique within the list and
+// fixed once an item is added (change its text, icon and selection through Item only).
 class ListView : public Control {
 public:
     using Control::Control;
@@ -269,7 +272,7 @@ public:
     ListItem& Item(int position);
     const ListItem& Item(int position) const;
     // Appends an item and returns its position; FALSE-like 0 when the key is already in
-    // the list (the list is unchanged).
+    // the list (the list is unchanged). Takes the same time however long the list is.
     int Add(std::string key, std::string text, int smallIcon);
     void Remove(int position);  // 1 to Count()
     void Clear();
@@ -281,6 +284,7 @@ private:
     ImageList* smallIcons_ = nullptr;
     int view_ = lvwIcon;
     std::vector<ListItem> items_;
+    std::unordered_set<std::string> foldedKeys_;  // the items' keys in small letters
 };
 
 class ProgressBar : public Control {
@@ -320,13 +324,15 @@ public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption);
 
-    LONG Left() const { return left_; }
-    LONG Top() const { return top_; }
+    // The position is a single-precision number of twips, as the platform keeps it, so a
+    // window placed half a twip off the grid stays there.
+    float Left() const { return left_; }
+    float Top() const { return top_; }
     // Windows have a thin fixed border, so their size is taken as their client area's.
     LONG Width() const { return width_; }
     LONG Height() const { return height_; }
-    void SetLeft(LONG left);
-    void SetTop(LONG top);
+    void SetLeft(float left);
+    void SetTop(float top);
 
     // Runs OnLoad when the window is not loaded yet.
     void Load();
@@ -353,7 +359,8 @@ private:
     friend class Control;
     std::string name_;
     std::string caption_;
-    LONG left_ = 0, top_ = 0, width_, height_;
+    float left_ = 0, top_ = 0;
+    LONG width_, height_;
     BOOL loaded_ = FALSE;
     BOOL visible_ = FALSE;
     std::vector<Control*> controls_;

@@ -29,14 +29,6 @@ int OpenForInput(int fileNumber, const std::string& path);
 // errFileAlreadyOpen when the number is in use or the file is open under another one.
 int OpenForOutput(int fileNumber, const std::string& path);
 
-// Reads the next comma-separated field: fields end at a comma or a line end (CR LF, LF
-// or CR); a field that starts with a double quote runs to the closing quote, commas and
-// line ends included, and the quotes are not part of it (what follows the closing quote
-// up to the next comma or line end is dropped; a quote never closed runs to the end of
-// the file); blanks and tabs around an unquoted field are dropped; an empty line is one
-// empty field. Bytes are taken as they are (code page 1252). errInputPastEndOfFile when
-// no field is left, errBadFileNumber when the number is not open for input.
-int InputField(int fileNumber, std::string& field);
 // Reads the rest of the current line, without its line end (CR LF, LF or CR), which is
 // stepped over; quotes and commas are taken as they are. errInputPastEndOfFile when
 // nothing is left, errBadFileNumber when the number is not open for input.
@@ -54,6 +46,10 @@ void CloseAllFiles();
 // TRUE only when the path names an existing regular file: a directory, a path with
 // wildcard characters ("*" or "?"), an empty or malformed path names none.
 BOOL FileExists(const std::string& path);
+// TRUE when both paths name one file: the same existing file however each path reaches
+// it (drive mapping, case, "." and "..", a native path, a link), or, when either file does
+// not exist, the same full path without regard to case. FALSE for an empty or malformed path.
+BOOL SameFile(const std::string& path, const std::string& otherPath);
 // The current directory as a platform path ("C:\...").
 std::string CurDir();
 

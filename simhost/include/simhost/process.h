@@ -58,6 +58,12 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                     LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
                     LPPROCESS_INFORMATION processInformation);
 
+// GetExitCodeProcess: TRUE and the exit code of a process that CreateProcessA started,
+// STILL_ACTIVE while it runs (a process ended by a signal gives 128 plus the signal's
+// number); FALSE with ERROR_INVALID_HANDLE for a handle that is no process (its primary
+// thread's included), ERROR_INVALID_PARAMETER without exitCode.
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+
 inline constexpr DWORD ERROR_BAD_FORMAT = 11;
 
 // WinExec: starts the command line's program as CreateProcessA does, with the show state

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "forms/control_names.h"
 #include "machine/paths.h"
 #include "simhost/forms_files.h"
 
@@ -12,6 +13,21 @@ BOOL FileExists(const std::string& path)
     if (!native) return FALSE;
     std::error_code error;
     return std::filesystem::is_regular_file(*native, error) ? TRUE : FALSE;
+}
+
+// SameFile: the files themselves when both exist, else their full platform paths.
+BOOL SameFile(const std::string& path, const std::string& otherPath)
+{
+    auto native = simhost::machine::to_native_path(path);
+    auto otherNative = simhost::machine::to_native_path(otherPath);
+    if (!native || !otherNative) return FALSE;
+    std::error_code error;
+    if (std::filesystem::exists(*native, error) && std::filesystem::exists(*otherNative, error))
+        return std::filesystem::equivalent(*native, *otherNative, error) ? TRUE : FALSE;
+    return simhost::forms::equal_ignoring_case(simhost::machine::to_platform_path(*native),
+                                               simhost::machine::to_platform_path(*otherNative))
+               ? TRUE
+               : FALSE;
 }
 
 // CurDir: the process's current directory in the platform's form.

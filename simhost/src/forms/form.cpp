@@ -70,13 +70,13 @@ void Form::SetCaption(std::string caption)
     simhost::forms::notify_changed(*this);
 }
 
-void Form::SetLeft(LONG left)
+void Form::SetLeft(float left)
 {
     left_ = left;
     simhost::forms::notify_changed(*this);
 }
 
-void Form::SetTop(LONG top)
+void Form::SetTop(float top)
 {
     top_ = top;
     simhost::forms::notify_changed(*this);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "forms/change_notices.h"
@@ -7,6 +8,12 @@
 #include "simhost/forms.h"
 
 namespace {
+
+std::string folded(std::string text)
+{
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 void check_position(const Control& control, int position, int count)
 {
@@ -73,10 +80,7 @@ const ListItem& ListView::Item(int position) const
 int ListView::Add(std::string key, std::string text, int smallIcon)
 {
     // Keys, like the platform's collection keys, are told apart without regard to case.
-    bool taken = !key.empty() && std::ranges::any_of(items_, [&](const ListItem& item) {
-        return simhost::forms::equal_ignoring_case(item.Key, key);
-    });
-    if (taken) return 0;
+    if (!key.empty() && !foldedKeys_.insert(folded(key)).second) return 0;
     items_.push_back({std::move(key), std::move(text), smallIcon, FALSE});
     simhost::forms::notify_changed(*this);
     return Count();
@@ -85,13 +89,16 @@ int ListView::Add(std::string key, std::string text, int smallIcon)
 void ListView::Remove(int position)
 {
     check_position(*this, position, Count());
-    items_.erase(items_.begin() + (position - 1));
+    auto item = items_.begin() + (position - 1);
+    foldedKeys_.erase(folded(item->Key));
+    items_.erase(item);
     simhost::forms::notify_changed(*this);
 }
 
 void ListView::Clear()
 {
     items_.clear();
+    foldedKeys_.clear();
     simhost::forms::notify_changed(*this);
 }
 

@@ -114,7 +114,12 @@ void click(const std::string& path)
         });
     } else if (auto* option = dynamic_cast<OptionButton*>(&control)) {
         run_event([&] {
-            if (focus_for_click(*option)) option->SetValue(TRUE);
+            if (!focus_for_click(*option)) return;
+            // A person's click runs Click even on the button already chosen; code that sets
+            // Value runs it only on a change.
+            bool wasSelected = option->Value() != FALSE;
+            option->SetValue(TRUE);
+            if (wasSelected && option->Click) option->Click(option->Index());
         });
     } else if (auto* check = dynamic_cast<CheckBox*>(&control)) {
         run_event([&] {

@@ -24,12 +24,15 @@ namespace simhost::kernel {
 namespace {
 
 // The new process and its primary thread: both are signalled when the process ends.
-class ProcessObject final : public KernelObject {
+class ProcessObject : public KernelObject {
 public:
     bool signalled() const override { return ended; }
     bool waitable() const override { return true; }
-    bool ended = false;  // guarded by kernel::lock()
+    bool ended = false;             // guarded by kernel::lock()
+    DWORD exitCode = STILL_ACTIVE;  // guarded by kernel::lock()
 };
+
+class PrimaryThreadObject final : public ProcessObject {};
 
 constexpr DWORD kBuiltCreationFlags = CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS;
 
@@ -101,7 +104,7 @@ int spawn(const FoundFile& program, std::vector<std::string> words, bool newProc
 
 // Reaps the child so that it leaves no zombie, and records its exit code and signals its
 // handles once it ends. A process that ends before its child leaves the code unknown.
-void watch(pid_t pid, std::shared_ptr<ProcessObject> process, std::shared_ptr<ProcessObject> thread,
+void watch(pid_t pid, std::shared_ptr<ProcessObject> process, std::shared_ptr<PrimaryThreadObject> thread,
            std::optional<int64_t> record)
 {
     std::thread([pid, process = std::move(process), thread = std::move(thread), record] {
@@ -119,6 +122,8 @@ void watch(pid_t pid, std::shared_ptr<ProcessObject> process, std::shared_ptr<Pr
         }
         {
             std::lock_guard held(lock());
+            process->exitCode = exitCode;
+            thread->exitCode = exitCode;
             process->ended = true;
             thread->ended = true;
         }
@@ -191,11 +196,27 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     }
 
     auto process = std::make_shared<ProcessObject>();
-    auto thread = std::make_shared<ProcessObject>();
+    auto thread = std::make_shared<PrimaryThreadObject>();
     processInformation->hProcess = insert_handle(process);
     processInformation->hThread = insert_handle(thread);
     processInformation->dwProcessId = static_cast<DWORD>(pid);
     processInformation->dwThreadId = static_cast<DWORD>(pid);
     watch(pid, std::move(process), std::move(thread), record);
+    return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
+{
+    auto object = simhost::kernel::find_handle_as<simhost::kernel::ProcessObject>(process);
+    if (!object || std::dynamic_pointer_cast<simhost::kernel::PrimaryThreadObject>(object)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (exitCode == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard held(simhost::kernel::lock());
+    *exitCode = object->exitCode;
     return TRUE;
 }

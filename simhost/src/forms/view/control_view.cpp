@@ -7,21 +7,16 @@
 #include "forms/view/control_kinds.h"
 #include "forms/view/event_path.h"
 #include "forms/view/focus_sync.h"
+#include "forms/view/twips.h"
 #include "simhost/forms.h"
 #include "simhost/forms_operator.h"
 
 namespace simhost::forms::view {
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-}  // namespace
 
 void ControlView::show_state()
 {
     auto [top, left] = top_left_on_window(control_);
-    widget().resize(left / kTwipsPerPixel, top / kTwipsPerPixel, control_.Width() / kTwipsPerPixel,
-                    control_.Height() / kTwipsPerPixel);
+    widget().resize(pixels(left), pixels(top), pixels(control_.Width()), pixels(control_.Height()));
     if (shown(control_)) widget().show();
     else widget().hide();
     if (control_.Enabled()) widget().activate();

@@ -5,19 +5,14 @@
 #include "forms/view/control_view.h"
 #include "forms/view/event_path.h"
 #include "forms/view/keyboard.h"
+#include "forms/view/twips.h"
 #include "simhost/forms.h"
 #include "simhost/forms_operator.h"
 
 namespace simhost::forms::view {
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-}  // namespace
 
 FormWindow::FormWindow(const Form& form)
-    : Fl_Double_Window(form.Left() / kTwipsPerPixel, form.Top() / kTwipsPerPixel, form.Width() / kTwipsPerPixel,
-                       form.Height() / kTwipsPerPixel),
+    : Fl_Double_Window(pixels(form.Left()), pixels(form.Top()), pixels(form.Width()), pixels(form.Height())),
       form_(form)
 {
     // Fl_Window::size_range with equal bounds: the window manager offers no resizing.
@@ -42,7 +37,7 @@ FormWindow::FormWindow(const Form& form)
 void FormWindow::show_window_state()
 {
     copy_label(form_.Caption().c_str());
-    int left = form_.Left() / kTwipsPerPixel, top = form_.Top() / kTwipsPerPixel;
+    int left = pixels(form_.Left()), top = pixels(form_.Top());
     if (x() != left || y() != top) position(left, top);
     cursor(MousePointer() == vbHourglass ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
     if (!form_.Visible()) hide();

@@ -1,0 +1,89 @@
+// What the wizard's work on one export costs: reading an export of N rows, adding every
+// name to the chosen list and writing the import file. The list's key check and the
+// writer's pairing of names with rows take the same time however many names there are,
+// so ten times the rows should cost about ten times the time.
+// Run: build/release/bench/quenlith_names_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export_run.h"
+#include "frm4.h"
+#include "frmmain.h"
+#include "machine/machine_init.h"
+#include "mod_shared.h"
+#include "simhost/clock.h"
+#include "simhost/forms_operator.h"
+#include "wizard_forms.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace op = simhost::forms;
+
+// A machine whose drive C holds an export of `rows` mailboxes, four columns each.
+class ExportMachine {
+public:
+    explicit ExportMachine(int64_t rows)
+        : directory_(fs::temp_directory_path() / ("quenlith-bench-" + std::to_string(rows)))
+    {
+        fs::remove_all(directory_);
+        simhost::machine::initialise_machine(directory_, "SIMHOST");
+        setenv("SIMHOST_DIR", directory_.c_str(), 1);
+        std::ofstream csv(directory_ / "drive_c" / "export.csv", std::ios::binary);
+        csv << "Obj-Class,Display Name,Alias Name,E-mail Addresses\r\n";
+        for (int64_t n = 1; n <= rows; ++n) {
+            std::string alias = "User" + std::to_string(n);
+            csv << "Mailbox,User Number " << n << "," << alias << ",MS:ORG/SITE/" << alias << "%SMTP:" << alias
+                << "@org.example\r\n";
+        }
+    }
+    ~ExportMachine() { fs::remove_all(directory_); }
+
+private:
+    fs::path directory_;
+};
+
+// From the welcome page to the address-type page, SMTP chosen.
+void ReachAddressPage()
+{
+    std::vector<Form*> forms = CreateWizardForms();
+    op::start(forms, frmmain());
+    op::click("frmmain.cmdnext");
+    op::type("frm2.txtinputfile", "C:\\export.csv");
+    op::type("frm2.txtoutputfile", "C:\\import.txt");
+    op::wait(50);
+    op::click("frm2.cmdNext");
+    op::click("frm3.Option1(2)");
+}
+
+void BM_ReadAddAllAndWrite(benchmark::State& state)
+{
+    simhost::clock::use_manual(simhost::clock::from_local(2024, 3, 11, 9, 0, 0));
+    ExportMachine machine(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReachAddressPage();
+        state.ResumeTiming();
+        op::click("frm3.cmdnext");
+        op::click("frm4.cmdall(0)");
+        int err = WriteImportFile();
+        state.PauseTiming();
+        if (err != 0 || frm4().ListView2.Count() != state.range(0))
+            state.SkipWithError("the names were not all written");
+        op::forget();
+        DestroyWizardForms();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_ReadAddAllAndWrite)->Arg(800)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();
