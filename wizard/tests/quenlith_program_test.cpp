@@ -145,4 +145,14 @@ click frm4a.cmdCancel
               "A Sam Smith\tSMTP:sam.smith@org.example\r\n");
 }
 
+TEST_F(QuenlithProgram, WithoutAScriptOrADisplayItSaysWhichSettingsItNeeds)
+{
+    auto run = run_program({QUENLITH_PATH}, {.environment = {{"SIMHOST_DIR", machine_.Root().string()},
+                                                             {"SIMHOST_OPERATOR", ""},
+                                                             {"DISPLAY", ""}}});
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_NE(run.err.find("SIMHOST_OPERATOR"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DISPLAY"), std::string::npos) << run.err;
+}
+
 }  // namespace

@@ -26,12 +26,12 @@ void perform(const std::function<void()>& action)
     if (must_stop()) return;
     try {
         action();
+        if (state.bringUpToDate && !must_stop()) state.bringUpToDate();
     } catch (...) {
         // The end of the program was caught by the runtime already; anything else is a
         // failure of the program (or of the host) that ends the run.
         if (!ended()) state.failure = std::current_exception();
     }
-    if (state.bringUpToDate && !must_stop()) state.bringUpToDate();
 }
 
 void after_each_action(std::function<void()> bringUpToDate)
