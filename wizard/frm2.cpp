@@ -24,9 +24,11 @@ Frm2::Frm2() : Form("frm2", 6450, 4395)
     cmdBack.SetCaption("< &Back");
     cmdBack.Move(2700, 3840, 1095, 375);
     cmdNext.SetCaption("Next >");
+    cmdNext.SetDefault(TRUE);
     cmdNext.Move(3840, 3840, 1095, 375);
     cmdNext.SetEnabled(FALSE);
     cmdcancel.SetCaption("Cancel");
+    cmdcancel.SetCancel(TRUE);
     cmdcancel.Move(5100, 3840, 1215, 375);
     Label1.SetCaption("Enter the name or Browse for the Microsoft Exchange CSV export file.");
     Label1.Move(2280, 180, 3795, 435);

@@ -12,8 +12,10 @@ Frm3::Frm3() : Form("frm3", 6465, 4410)
     Command1.SetCaption("< &Back");
     Command1.Move(2700, 3840, 1095, 375);
     cmdnext.SetCaption(" Next >");
+    cmdnext.SetDefault(TRUE);
     cmdnext.Move(3840, 3840, 1095, 375);
     cmdcancel.SetCaption("Cancel");
+    cmdcancel.SetCancel(TRUE);
     cmdcancel.Move(5100, 3840, 1215, 375);
     Label1.SetCaption("Select the default address type to be exported.");
     Label1.Move(2160, 180, 3855, 495);

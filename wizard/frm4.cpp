@@ -14,8 +14,10 @@ Frm4::Frm4() : Form("frm4", 6450, 4410)
     cmdback.SetCaption("< &Back");
     cmdback.Move(2700, 3840, 1095, 375);
     cmdnext.SetCaption("Next >");
+    cmdnext.SetDefault(TRUE);
     cmdnext.Move(3840, 3840, 1095, 375);
     cmdcancel.SetCaption("Cancel");
+    cmdcancel.SetCancel(TRUE);
     cmdcancel.Move(5100, 3840, 1215, 375);
     cmdaddmailbox[0].SetCaption("&Add");
     cmdaddmailbox[0].Move(2760, 720, 1035, 375);

@@ -43,8 +43,10 @@ Frm4a::Frm4a() : Form("frm4a", 6465, 4425)
     cmdBack.SetCaption("< &Back");
     cmdBack.Move(2580, 3840, 1095, 375);
     cmdNext.SetCaption("&Next >");
+    cmdNext.SetDefault(TRUE);
     cmdNext.Move(3720, 3840, 1095, 375);
     cmdCancel.SetCaption("Cancel");
+    // Not the cancel button: as Done it writes the import file, which Escape must never do.
     cmdCancel.Move(4980, 3840, 1215, 375);
     Frame1.Move(0, 3540, 6195, 75);
     Picture1.SetPicture(szWizardPicture, IDB_WIZARD);

@@ -25,8 +25,10 @@ Frm5::Frm5() : Form("frm5", 6465, 4410)
     cmdBack.SetCaption("< &Back");
     cmdBack.Move(2700, 3840, 1095, 375);
     cmdNext.SetCaption("Next >");
+    cmdNext.SetDefault(TRUE);
     cmdNext.Move(3840, 3840, 1095, 375);
     cmdCancel.SetCaption("Cancel");
+    cmdCancel.SetCancel(TRUE);
     cmdCancel.Move(5100, 3840, 1215, 375);
     Frame1.Move(120, 3540, 6195, 75);
     Picture1.SetPicture(szWizardPicture, IDB_WIZARD);

@@ -37,8 +37,10 @@ Frm5a::Frm5a() : Form("Frm5a", 6450, 4380)
     cmdBack.SetCaption("< &Back");
     cmdBack.Move(2700, 3780, 1095, 375);
     cmdNext.SetCaption("Next >");
+    cmdNext.SetDefault(TRUE);
     cmdNext.Move(3840, 3780, 1095, 375);
     cmdCancel.SetCaption("Cancel");
+    cmdCancel.SetCancel(TRUE);
     cmdCancel.Move(5100, 3780, 1215, 375);
     Frame2.Move(120, 3480, 6195, 75);
     Picture1.SetPicture(szWizardPicture, IDB_WIZARD);

@@ -11,11 +11,13 @@ Frmmain::Frmmain() : Form("frmmain", 6480, 4410)
 {
     SetCaption(szWizardTitle);
     cmdnext.SetCaption("Next >");
+    cmdnext.SetDefault(TRUE);
     cmdnext.Move(3900, 3840, 1095, 375);
     cmdback.SetCaption("< &Back");
     cmdback.Move(2700, 3840, 1155, 375);
     cmdback.SetEnabled(FALSE);
     cmdCancel.SetCaption("Cancel");
+    cmdCancel.SetCancel(TRUE);
     cmdCancel.Move(5160, 3840, 1155, 375);
     Label1.SetCaption("Welcome to the Microsoft Exchange Dorvan Utility.");
     Label1.Move(2340, 180, 3795, 255);

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
+#include "quenlith_machine.h"
 #include "tool_runner.h"
 
 namespace {
@@ -15,32 +15,18 @@ using simhost::testing::run_tool;
 
 class QuenlithProgram : public ::testing::Test {
 protected:
-    QuenlithProgram()
-    {
-        std::random_device random;
-        machine_ = std::filesystem::temp_directory_path() / ("quenlith-test-" + std::to_string(random()));
-        auto made = run_tool(machine_, {"init"});
-        EXPECT_EQ(made.exit_code, 0) << made.err;
-    }
-    ~QuenlithProgram() override { std::filesystem::remove_all(machine_); }
-
     // Runs quenlith with the script's actions; what it printed is kept for the test.
     simhost::testing::ToolResult RunWizard(const std::string& script)
     {
-        auto scriptFile = machine_ / "operator.txt";
+        auto scriptFile = machine_.Root() / "operator.txt";
         std::ofstream(scriptFile) << script;
-        return run_program({QUENLITH_PATH}, {.environment = {{"SIMHOST_DIR", machine_.string()},
+        return run_program({QUENLITH_PATH}, {.environment = {{"SIMHOST_DIR", machine_.Root().string()},
                                                              {"SIMHOST_OPERATOR", scriptFile.string()}}});
     }
-    std::filesystem::path DriveC() const { return machine_ / "drive_c"; }
-    void CopyExampleExport() const
-    {
-        std::filesystem::create_directories(DriveC() / "exports");
-        std::filesystem::copy_file(std::filesystem::path(EXAMPLES_DIR) / "directory-export.csv",
-                                   DriveC() / "exports" / "directory-export.csv");
-    }
+    std::filesystem::path DriveC() const { return machine_.DriveC(); }
+    void CopyExampleExport() const { machine_.CopyExampleExport(); }
 
-    std::filesystem::path machine_;
+    wizard_testing::QuenlithMachine machine_;
 };
 
 // From the welcome page to the name page, the export file read with SMTP addresses.
@@ -61,18 +47,14 @@ wait 100
 click frm4.cmdnext
 )";
 
-const char kImportFile[] =
-    "A Help Desk\tSMTP:help@org.example\r\n"
-    "A Bob Baker\tSMTP:BobB@org.example\r\n"
-    "A Alice Archer\tSMTP:AliceA@org.example\r\n";
-
 TEST_F(QuenlithProgram, DoneWritesTheImportFileForTheChosenNames)
 {
     CopyExampleExport();
     auto run = RunWizard(kToWhatNextPage + "click frm4a.cmdCancel\n");
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Process Completed Successfully! -> OK"), std::string::npos);
-    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "import.txt"), kImportFile);
+    EXPECT_EQ(simhost::testing::read_file(DriveC() / "exports" / "import.txt"),
+              wizard_testing::kImportFileOfThreeNames);
 }
 
 TEST_F(QuenlithProgram, FinishRunsImportWithTheChosenOptionsAndWaitsForIt)
@@ -97,10 +79,10 @@ click frm6.cmdNext
     // The password shows only in the echo of the operator's own typing.
     EXPECT_NE(run.out.find("txtpassword: [***********]"), std::string::npos);
     EXPECT_EQ(run.out.find("secret"), run.out.rfind("secret"));
-    EXPECT_EQ(simhost::testing::read_file(machine_ / "drive_m" / "MAILDATA" / "IMPORT.TXT"),
+    EXPECT_EQ(simhost::testing::read_file(machine_.Root() / "drive_m" / "MAILDATA" / "IMPORT.TXT"),
               "Help Desk\tSMTP:help@org.example\r\nBob Baker\tSMTP:BobB@org.example\r\n"
               "Alice Archer\tSMTP:AliceA@org.example\r\n");
-    auto started = run_tool(machine_, {"processes", "list", "--json"});
+    auto started = run_tool(machine_.Root(), {"processes", "list", "--json"});
     EXPECT_NE(started.out.find(R"(C:\\MAILEXE\\IMPORT.EXE admin -p\"secret word\" -gsmtp -fC:\\exports\\import.txt -v)"),
               std::string::npos)
         << started.out;
@@ -109,7 +91,7 @@ click frm6.cmdNext
 TEST_F(QuenlithProgram, MailsTheImportFileToTheRecipientsTheOperatorNames)
 {
     CopyExampleExport();
-    auto loaded = run_tool(machine_, {"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"});
+    auto loaded = run_tool(machine_.Root(), {"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"});
     ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
     auto run = RunWizard(kToWhatNextPage + R"(click frm4a.Label4
 mail Alice Archer
@@ -117,7 +99,7 @@ answer no
 click frm4a.cmdNext
 )");
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    auto mail = run_tool(machine_, {"mail", "list", "--json"});
+    auto mail = run_tool(machine_.Root(), {"mail", "list", "--json"});
     EXPECT_NE(mail.out.find("DORVAN Utility"), std::string::npos) << mail.out;
     EXPECT_NE(mail.out.find("Alice Archer"), std::string::npos) << mail.out;
     EXPECT_NE(mail.out.find("A Help Desk\\tSMTP:help@org.example"), std::string::npos) << mail.out;
@@ -161,6 +143,16 @@ click frm4a.cmdCancel
               "A Tess Tate\tSMTP:\r\n"
               "A Sam \"Junior\" Smith\tSMTP:sam.junior@org.example\r\n"
               "A Sam Smith\tSMTP:sam.smith@org.example\r\n");
+}
+
+TEST_F(QuenlithProgram, WithoutAScriptOrADisplayItSaysWhichSettingsItNeeds)
+{
+    auto run = run_program({QUENLITH_PATH}, {.environment = {{"SIMHOST_DIR", machine_.Root().string()},
+                                                             {"SIMHOST_OPERATOR", ""},
+                                                             {"DISPLAY", ""}}});
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_NE(run.err.find("SIMHOST_OPERATOR"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DISPLAY"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 // or "frm4.cmdaddmailbox(0)". Event handlers are std::function members that the form sets
 // in its constructor. Everything runs on the one thread that calls RunForms.
 // Positions and sizes are in twips (1/1440 inch); a screen pixel is 15 twips.
+// Every change that a window shows is told to the host that draws the windows, if any
+// (forms/change_notices.h), so that it redraws what changed when the event is over.
 #pragma once
 
 #include <functional>
@@ -42,9 +44,9 @@ public:
     LONG Height() const { return height_; }
 
     BOOL Enabled() const { return enabled_; }
-    void SetEnabled(BOOL enabled) { enabled_ = enabled; }
+    void SetEnabled(BOOL enabled);
     BOOL Visible() const { return visible_; }
-    void SetVisible(BOOL visible) { visible_ = visible; }
+    void SetVisible(BOOL visible);
 
     // Moves the focus here; the control that had it runs its LostFocus handler first.
     // Throws std::logic_error for a control that cannot take the focus (a label, frame,
@@ -69,19 +71,27 @@ class CommandButton : public Control {
 public:
     using Control::Control;
     const std::string& Caption() const { return caption_; }  // "&" marks the access key
-    void SetCaption(std::string caption) { caption_ = std::move(caption); }
+    void SetCaption(std::string caption);
+    // The window's default button, clicked by Enter, and its cancel button, clicked by
+    // Escape: at most one of each per window, so setting one clears the window's other.
+    BOOL Default() const { return default_; }
+    void SetDefault(BOOL isDefault);
+    BOOL Cancel() const { return cancel_; }
+    void SetCancel(BOOL isCancel);
     std::function<void()> Click;
     std::string Render() const override;
 
 private:
     std::string caption_;
+    BOOL default_ = FALSE;
+    BOOL cancel_ = FALSE;
 };
 
 class Label : public Control {
 public:
     using Control::Control;
     const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string caption) { caption_ = std::move(caption); }
+    void SetCaption(std::string caption);
     std::function<void()> Click;
     std::string Render() const override;
 
@@ -100,7 +110,7 @@ public:
     LONG SelLength() const { return selLength_; }
     void SetSelLength(LONG length);  // held within the text after SelStart
     // A character shown for every character of the text (a password box), or '\0'.
-    void SetPasswordChar(char shown) { passwordChar_ = shown; }
+    void SetPasswordChar(char shown);
     char PasswordChar() const { return passwordChar_; }
     std::string Render() const override;
 
@@ -115,7 +125,7 @@ class Frame : public Control {
 public:
     using Control::Control;
     const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string caption) { caption_ = std::move(caption); }
+    void SetCaption(std::string caption);
     std::string Render() const override;
 
 private:
@@ -131,7 +141,7 @@ public:
     OptionButton(Form& form, std::string name, int index, Frame* container);
     Frame* Container() const { return container_; }
     const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string caption) { caption_ = std::move(caption); }
+    void SetCaption(std::string caption);
     BOOL Value() const { return value_; }
     void SetValue(BOOL value);
     std::function<void(int index)> Click;
@@ -150,7 +160,7 @@ class CheckBox : public Control {
 public:
     using Control::Control;
     const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string caption) { caption_ = std::move(caption); }
+    void SetCaption(std::string caption);
     int Value() const { return value_; }
     void SetValue(int value);  // 0 clear, 1 checked, 2 greyed; runs Click when it changes
     std::function<void()> Click;
@@ -205,11 +215,7 @@ private:
 class PictureBox : public Control {
 public:
     using Control::Control;
-    void SetPicture(std::string description, WORD resource = 0)
-    {
-        picture_ = std::move(description);
-        resource_ = resource;
-    }
+    void SetPicture(std::string description, WORD resource = 0);
     const std::string& Picture() const { return picture_; }
     WORD PictureResource() const { return resource_; }
     std::string Render() const override;
@@ -256,18 +262,21 @@ inline constexpr int lvwReport = 3;
 class ListView : public Control {
 public:
     using Control::Control;
-    void SetSmallIcons(ImageList* images) { smallIcons_ = images; }
+    void SetSmallIcons(ImageList* images);
+    const ImageList* SmallIcons() const { return smallIcons_; }
     int View() const { return view_; }
-    void SetView(int view) { view_ = view; }
+    void SetView(int view);
     int Count() const { return static_cast<int>(items_.size()); }
-    ListItem& Item(int position);  // 1 to Count()
+    // An item to change (1 to Count()): the list counts as changed, as the caller may
+    // write through the reference.
+    ListItem& Item(int position);
     const ListItem& Item(int position) const;
     // Appends an item and returns its position; FALSE-like 0 when the key is already in
     // the list (the list is unchanged). Takes the same time however long the list is.
     int Add(std::string key, std::string text, int smallIcon);
     void Remove(int position);  // 1 to Count()
     void Clear();
-    void Refresh() {}
+    void Refresh();
     std::function<void()> DblClick;
     std::string Render() const override;
 
@@ -313,7 +322,7 @@ public:
 
     const std::string& Name() const { return name_; }
     const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string caption) { caption_ = std::move(caption); }
+    void SetCaption(std::string caption);
 
     // The position is a single-precision number of twips, as the platform keeps it, so a
     // window placed half a twip off the grid stays there.
@@ -322,8 +331,8 @@ public:
     // Windows have a thin fixed border, so their size is taken as their client area's.
     LONG Width() const { return width_; }
     LONG Height() const { return height_; }
-    void SetLeft(float left) { left_ = left; }
-    void SetTop(float top) { top_ = top; }
+    void SetLeft(float left);
+    void SetTop(float top);
 
     // Runs OnLoad when the window is not loaded yet.
     void Load();
@@ -357,10 +366,14 @@ private:
     std::vector<Control*> controls_;
 };
 
-// Runs the program: registers the forms, loads and shows the start-up form and hands
-// the operator's actions (simhost/forms_operator.h) to the forms until the program ends.
+// Runs the program: registers the forms, loads and shows the start-up form and runs it
+// with the host that simhost's settings choose: the operator's actions
+// (simhost/forms_operator.h) when SIMHOST_OPERATOR names a script ("-": standard input),
+// else the windows of the X display that DISPLAY names, for a person to use.
 // Returns the program's exit code: 0 after EndProgram, 2 when the operator's actions ran
-// out while the program was still waiting for the operator, 3 after an action that failed.
+// out while the program was still waiting for the operator, 3 after an action (or a
+// handler under the window host) that failed, or when there is neither a script nor a
+// display (said on standard error, naming both settings).
 int RunForms(const std::vector<Form*>& forms, Form& startup);
 
 // Ends the program at once, from inside any handler: no window is unloaded first and
@@ -372,7 +385,7 @@ int RunForms(const std::vector<Form*>& forms, Form& startup);
 // ends it from here too.
 void DoEvents();
 
-// The screen, in twips: 640 x 480 pixels.
+// The screen, in twips: the display's under the window host, else 640 x 480 pixels.
 LONG ScreenWidth();
 LONG ScreenHeight();
 

@@ -1,10 +1,12 @@
 #include <stdexcept>
 
+#include "forms/change_notices.h"
 #include "forms/control_names.h"
 #include "forms/control_text.h"
 #include "simhost/forms.h"
 
 using simhost::forms::disabled_mark;
+using simhost::forms::notify_changed;
 using simhost::forms::without_access_keys;
 
 OptionButton::OptionButton(Form& form, std::string name, int index, Frame* container)
@@ -12,18 +14,29 @@ OptionButton::OptionButton(Form& form, std::string name, int index, Frame* conta
 {
 }
 
+void OptionButton::SetCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    notify_changed(*this);
+}
+
 void OptionButton::SetValue(BOOL value)
 {
     if (!value) {
         value_ = FALSE;
+        notify_changed(*this);
         return;
     }
     bool wasSelected = value_ != FALSE;
     for (Control* control : Parent().Controls()) {
         auto* other = dynamic_cast<OptionButton*>(control);
-        if (other != nullptr && other != this && other->container_ == container_) other->value_ = FALSE;
+        if (other != nullptr && other != this && other->container_ == container_ && other->value_) {
+            other->value_ = FALSE;
+            notify_changed(*other);
+        }
     }
     value_ = TRUE;
+    notify_changed(*this);
     if (!wasSelected && Click) Click(Index());
 }
 
@@ -32,11 +45,18 @@ std::string OptionButton::Render() const
     return std::string(value_ ? "(o) " : "( ) ") + without_access_keys(caption_) + disabled_mark(*this);
 }
 
+void CheckBox::SetCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    notify_changed(*this);
+}
+
 void CheckBox::SetValue(int value)
 {
     if (value < vbUnchecked || value > 2) throw std::invalid_argument("a check box's value is 0, 1 or 2");
     if (value == value_) return;
     value_ = value;
+    notify_changed(*this);
     if (Click) Click();
 }
 
@@ -49,6 +69,7 @@ std::string CheckBox::Render() const
 void ComboBox::AddItem(std::string item)
 {
     items_.push_back(std::move(item));
+    notify_changed(*this);
 }
 
 const std::string& ComboBox::List(int index) const
@@ -63,6 +84,7 @@ void ComboBox::SetListIndex(int index)
         throw std::invalid_argument("no item " + std::to_string(index) + " in " + Name());
     }
     listIndex_ = index;
+    notify_changed(*this);
 }
 
 std::string ComboBox::Text() const
@@ -75,6 +97,7 @@ BOOL ComboBox::SetText(const std::string& text)
     for (int index = 0; index < ListCount(); ++index) {
         if (simhost::forms::equal_ignoring_case(items_[static_cast<std::size_t>(index)], text)) {
             listIndex_ = index;
+            notify_changed(*this);
             return TRUE;
         }
     }

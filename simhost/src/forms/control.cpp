@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "forms/change_notices.h"
 #include "forms/control_names.h"
 #include "forms/program_state.h"
 #include "simhost/forms.h"
@@ -23,6 +24,19 @@ void Control::Move(LONG left, LONG top, LONG width, LONG height)
     top_ = top;
     width_ = width;
     height_ = height;
+    simhost::forms::notify_changed(*this);
+}
+
+void Control::SetEnabled(BOOL enabled)
+{
+    enabled_ = enabled;
+    simhost::forms::notify_changed(*this);
+}
+
+void Control::SetVisible(BOOL visible)
+{
+    visible_ = visible;
+    simhost::forms::notify_changed(*this);
 }
 
 void Control::SetFocus()
@@ -34,7 +48,10 @@ void Control::SetFocus()
     if (state.focused == this) return;
     Control* losing = state.focused;
     if (losing != nullptr && losing->LostFocus) losing->LostFocus();
+    // The handler may have moved the focus on; whatever held it last is drawn without it.
+    if (state.focused != nullptr) simhost::forms::notify_changed(*state.focused);
     state.focused = this;
+    simhost::forms::notify_changed(*this);
 }
 
 BOOL Control::HasFocus() const

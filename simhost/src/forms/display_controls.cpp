@@ -1,7 +1,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "forms/change_notices.h"
 #include "simhost/forms.h"
+
+void PictureBox::SetPicture(std::string description, WORD resource)
+{
+    picture_ = std::move(description);
+    resource_ = resource;
+    simhost::forms::notify_changed(*this);
+}
 
 std::string PictureBox::Render() const
 {
@@ -14,11 +22,13 @@ void ProgressBar::SetRange(LONG min, LONG max)
     min_ = min;
     max_ = max;
     value_ = std::clamp(value_, min_, max_);
+    simhost::forms::notify_changed(*this);
 }
 
 void ProgressBar::SetValue(LONG value)
 {
     value_ = std::clamp(value, min_, max_);
+    simhost::forms::notify_changed(*this);
 }
 
 std::string ProgressBar::Render() const

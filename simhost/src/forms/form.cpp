@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "forms/change_notices.h"
 #include "forms/control_names.h"
 #include "forms/form_screen.h"
 #include "forms/operator_answers.h"
@@ -32,6 +33,7 @@ void Form::Show()
     auto& order = simhost::forms::program_state().frontToBack;
     std::erase(order, this);
     order.insert(order.begin(), this);
+    simhost::forms::notify_changed(*this);
 }
 
 void Form::Hide()
@@ -39,7 +41,11 @@ void Form::Hide()
     visible_ = FALSE;
     auto& state = simhost::forms::program_state();
     std::erase(state.frontToBack, this);
-    if (state.focused != nullptr && &state.focused->Parent() == this) state.focused = nullptr;
+    if (state.focused != nullptr && &state.focused->Parent() == this) {
+        simhost::forms::notify_changed(*state.focused);
+        state.focused = nullptr;
+    }
+    simhost::forms::notify_changed(*this);
 }
 
 void Form::Unload()
@@ -55,6 +61,25 @@ void Form::Refresh()
     if (simhost::forms::echoing_to_standard_output() && visible_) {
         simhost::forms::tell_operator(simhost::forms::render_form(*this));
     }
+    simhost::forms::notify_redraw_now();
+}
+
+void Form::SetCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    simhost::forms::notify_changed(*this);
+}
+
+void Form::SetLeft(float left)
+{
+    left_ = left;
+    simhost::forms::notify_changed(*this);
+}
+
+void Form::SetTop(float top)
+{
+    top_ = top;
+    simhost::forms::notify_changed(*this);
 }
 
 Control* Form::FindControl(const std::string& name, int index) const

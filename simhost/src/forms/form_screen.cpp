@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/change_notices.h"
 #include "forms/control_names.h"
 #include "forms/program_state.h"
 #include "simhost/forms.h"
@@ -12,7 +13,18 @@
 namespace simhost::forms {
 namespace {
 
-// Where the control sits on its window: an option button is placed within its frame.
+struct ScreenPixels {
+    int width = 640, height = 480;
+};
+
+ScreenPixels& screen_pixels()
+{
+    static ScreenPixels pixels;
+    return pixels;
+}
+
+}  // namespace
+
 std::pair<LONG, LONG> top_left_on_window(const Control& control)
 {
     LONG top = control.Top(), left = control.Left();
@@ -29,7 +41,10 @@ bool shown(const Control& control)
     return control.Visible() && (option == nullptr || option->Container() == nullptr || option->Container()->Visible());
 }
 
-}  // namespace
+void set_screen_pixels(int width, int height)
+{
+    screen_pixels() = {width, height};
+}
 
 std::string render_form(const Form& form)
 {
@@ -78,21 +93,23 @@ constexpr LONG kTwipsPerPixel = 15;
 
 }  // namespace
 
-// ScreenWidth/ScreenHeight: a 640 x 480 pixel screen, in twips.
+// ScreenWidth/ScreenHeight: the screen the windows are drawn on, in twips.
 LONG ScreenWidth()
 {
-    return 640 * kTwipsPerPixel;
+    return simhost::forms::screen_pixels().width * kTwipsPerPixel;
 }
 
 LONG ScreenHeight()
 {
-    return 480 * kTwipsPerPixel;
+    return simhost::forms::screen_pixels().height * kTwipsPerPixel;
 }
 
 // SetMousePointer: recorded, and shown on each window's title line while busy.
 void SetMousePointer(int pointer)
 {
-    simhost::forms::program_state().mousePointer = pointer;
+    auto& state = simhost::forms::program_state();
+    state.mousePointer = pointer;
+    for (const Form* form : state.frontToBack) simhost::forms::notify_changed(*form);
 }
 
 int MousePointer()

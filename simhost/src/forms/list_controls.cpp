@@ -2,6 +2,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "forms/change_notices.h"
 #include "forms/control_names.h"
 #include "forms/control_text.h"
 #include "simhost/forms.h"
@@ -51,9 +52,22 @@ std::string ImageList::Render() const
     return "";
 }
 
+void ListView::SetSmallIcons(ImageList* images)
+{
+    smallIcons_ = images;
+    simhost::forms::notify_changed(*this);
+}
+
+void ListView::SetView(int view)
+{
+    view_ = view;
+    simhost::forms::notify_changed(*this);
+}
+
 ListItem& ListView::Item(int position)
 {
     check_position(*this, position, Count());
+    simhost::forms::notify_changed(*this);
     return items_[static_cast<std::size_t>(position - 1)];
 }
 
@@ -68,6 +82,7 @@ int ListView::Add(std::string key, std::string text, int smallIcon)
     // Keys, like the platform's collection keys, are told apart without regard to case.
     if (!key.empty() && !foldedKeys_.insert(folded(key)).second) return 0;
     items_.push_back({std::move(key), std::move(text), smallIcon, FALSE});
+    simhost::forms::notify_changed(*this);
     return Count();
 }
 
@@ -77,12 +92,19 @@ void ListView::Remove(int position)
     auto item = items_.begin() + (position - 1);
     foldedKeys_.erase(folded(item->Key));
     items_.erase(item);
+    simhost::forms::notify_changed(*this);
 }
 
 void ListView::Clear()
 {
     items_.clear();
     foldedKeys_.clear();
+    simhost::forms::notify_changed(*this);
+}
+
+void ListView::Refresh()
+{
+    simhost::forms::notify_changed(*this);
 }
 
 std::string ListView::Render() const

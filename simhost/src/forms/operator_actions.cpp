@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "display/display.h"
 #include "forms/control_names.h"
 #include "forms/operator_actions.h"
 #include "forms/operator_answers.h"
@@ -79,6 +80,13 @@ bool focus_for_click(Control& control)
 
 void start(const std::vector<Form*>& forms, Form& startup)
 {
+    // A test in the program's own process answers every dialog itself unless it asks to draw.
+    display::set_drawing(false);
+    start_program(forms, startup);
+}
+
+void start_program(const std::vector<Form*>& forms, Form& startup)
+{
     auto& state = program_state();
     state = ProgramState{};
     state.forms = forms;
@@ -145,11 +153,19 @@ std::string typed_text_as_shown(const std::string& box, const std::string& text)
 
 void type(const std::string& path, const std::string& text)
 {
+    edit(path, text, static_cast<LONG>(text.size()), 0);
+}
+
+void edit(const std::string& path, const std::string& text, LONG selStart, LONG selLength)
+{
     begin_action();
     auto& box = reachable<TextBox>(path, "a text box");
     run_event([&] {
         box.SetFocus();
-        if (!why_unreachable(box)) box.SetText(text);
+        if (why_unreachable(box)) return;
+        box.SetText(text);
+        box.SetSelStart(selStart);
+        box.SetSelLength(selLength);
     });
 }
 

@@ -1,0 +1,55 @@
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/fl_draw.H>
+
+#include "forms/view/control_kinds.h"
+#include "forms/view/control_view.h"
+#include "simhost/forms.h"
+#include "simhost/forms_operator.h"
+
+namespace simhost::forms::view {
+namespace {
+
+// A command button; its caption's "&" underlines the access key, which clicks it with
+// Alt. The window's default button wears a dark outline, as Enter clicks it.
+class ButtonView final : public Fl_Button, public ControlView {
+public:
+    explicit ButtonView(const CommandButton& button) : Fl_Button(0, 0, 1, 1), ControlView(button), button_(button)
+    {
+        callback([](Fl_Widget*, void* view) {
+            static_cast<ButtonView*>(view)->act([](const std::string& name) { simhost::forms::click(name); });
+        }, this);
+    }
+    Fl_Widget& widget() override { return *this; }
+
+    int handle(int event) override
+    {
+        // The access key works with Alt only, so that typing in a text box never clicks.
+        if (event == FL_SHORTCUT && !Fl::event_state(FL_ALT)) return 0;
+        int taken = Fl_Button::handle(event);
+        if (event == FL_FOCUS) took_focus();
+        return taken;
+    }
+
+private:
+    void show_own_state() override { copy_label(button_.Caption().c_str()); }
+    void draw() override
+    {
+        Fl_Button::draw();
+        if (button_.Default() && active_r()) {
+            fl_color(FL_BLACK);
+            fl_rect(x(), y(), w(), h());
+        }
+    }
+
+    const CommandButton& button_;
+};
+
+}  // namespace
+
+ControlView* make_button_view(const CommandButton& button)
+{
+    return new ButtonView(button);
+}
+
+}  // namespace simhost::forms::view

@@ -1,0 +1,35 @@
+// A window of the model drawn as a top-level toolkit window: fixed size and border, at
+// the window's place, with its caption as title and a widget for each control.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+
+#include <map>
+
+class Control;
+class Form;
+
+namespace simhost::forms::view {
+
+class ControlView;
+
+class FormWindow final : public Fl_Double_Window {
+public:
+    explicit FormWindow(const Form& form);
+
+    const Form& form() const { return form_; }
+    // Brings the window up to the model: title, place, shown or hidden, pointer.
+    void show_window_state();
+    // Brings one control's widget up to the model.
+    void show_control_state(const Control& control);
+    // The widget that draws the control, or nullptr for a control that draws nothing.
+    ControlView* view_of(const Control& control) const;
+
+    int handle(int event) override;
+
+private:
+    const Form& form_;
+    std::map<const Control*, ControlView*> views_;  // widgets owned by the window
+};
+
+}  // namespace simhost::forms::view

@@ -1,0 +1,72 @@
+#include "forms/view/keyboard.h"
+
+#include <FL/Fl.H>
+
+#include <algorithm>
+#include <vector>
+
+#include "forms/control_names.h"
+#include "forms/view/event_path.h"
+#include "simhost/forms.h"
+#include "simhost/forms_operator.h"
+
+namespace simhost::forms::view {
+namespace {
+
+// The control after (or before) the focused one in the tab order that can take the
+// focus, going round the end; nullptr when none can.
+const Control* next_in_tab_order(const Form& form, bool backwards)
+{
+    std::vector<const Control*> order(form.Controls().begin(), form.Controls().end());
+    if (backwards) std::ranges::reverse(order);
+    auto focused = std::ranges::find_if(order, [](const Control* control) { return control->HasFocus() != FALSE; });
+    std::size_t start = focused == order.end() ? order.size() - 1 : static_cast<std::size_t>(focused - order.begin());
+    for (std::size_t step = 1; step <= order.size(); ++step) {
+        const Control* candidate = order[(start + step) % order.size()];
+        if (!why_no_focus(*candidate)) return candidate;
+    }
+    return nullptr;
+}
+
+// The button of the window that the key clicks: the focused button for Enter (a button
+// with the focus is the one Enter means), else the button holding the role.
+const CommandButton* button_for(const Form& form, BOOL (CommandButton::*role)() const, bool focusedFirst)
+{
+    const CommandButton* holder = nullptr;
+    for (const Control* control : form.Controls()) {
+        const auto* button = dynamic_cast<const CommandButton*>(control);
+        if (button == nullptr) continue;
+        if (focusedFirst && button->HasFocus()) return button;
+        if ((button->*role)() && holder == nullptr) holder = button;
+    }
+    return holder;
+}
+
+void click(const CommandButton* button)
+{
+    if (button == nullptr || why_unreachable(*button)) return;
+    std::string name = full_name(*button);
+    perform([&] { simhost::forms::click(name); });
+}
+
+}  // namespace
+
+bool handle_window_key(const Form& form)
+{
+    if (Fl::event_state(FL_ALT | FL_CTRL | FL_META)) return false;
+    switch (Fl::event_key()) {
+    case FL_Tab:
+        if (form.Controls().empty()) return true;
+        if (const Control* next = next_in_tab_order(form, Fl::event_state(FL_SHIFT) != 0)) {
+            std::string name = full_name(*next);
+            perform([&] { simhost::forms::focus(name); });
+        }
+        return true;
+    case FL_Enter:
+    case FL_KP_Enter: click(button_for(form, &CommandButton::Default, true)); return true;
+    case FL_Escape: click(button_for(form, &CommandButton::Cancel, false)); return true;
+    default: return false;
+    }
+}
+
+}  // namespace simhost::forms::view

@@ -1,0 +1,153 @@
+#include "forms/view/window_host.h"
+
+#include <FL/Fl.H>
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "display/display.h"
+#include "forms/change_notices.h"
+#include "forms/form_screen.h"
+#include "forms/operator_actions.h"
+#include "forms/program_state.h"
+#include "forms/timers.h"
+#include "forms/view/control_view.h"
+#include "forms/view/event_path.h"
+#include "forms/view/focus_sync.h"
+#include "forms/view/form_window.h"
+#include "simhost/forms.h"
+#include "simhost/forms_operator.h"
+
+namespace simhost::forms::view {
+namespace {
+
+// Gathers the model's change notices and, after each action, brings the windows that
+// they name up to date; keeps the one toolkit timeout that runs the next timer tick.
+class WindowHost final : public ChangeListener {
+public:
+    WindowHost()
+    {
+        listen_to_changes(this);
+        after_each_action([this] { bring_up_to_date(); });
+    }
+    ~WindowHost()
+    {
+        Fl::remove_timeout(&WindowHost::tick, this);
+        after_each_action(nullptr);
+        listen_to_changes(nullptr);
+    }
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    void window_changed(const Form& form) override { changedForms_.insert(&form); }
+    void control_changed(const Control& control) override { changedControls_.insert(&control); }
+    void redraw_now() override
+    {
+        bring_up_to_date();
+        // Fl::flush: draws every damaged window now, without handling any input.
+        Fl::flush();
+    }
+
+    void bring_up_to_date()
+    {
+        auto forms = std::exchange(changedForms_, {});
+        auto controls = std::exchange(changedControls_, {});
+        for (const Form* form : forms) {
+            if (FormWindow* window = window_for(*form)) window->show_window_state();
+        }
+        for (const Control* control : controls) {
+            auto found = windows_.find(&control->Parent());
+            if (found != windows_.end()) found->second->show_control_state(*control);
+        }
+        raise_front_window(forms);
+        show_focus();
+        arm_next_tick();
+    }
+
+private:
+    // The window of the form, made when the form is first shown; nullptr while it never was.
+    FormWindow* window_for(const Form& form)
+    {
+        if (auto found = windows_.find(&form); found != windows_.end()) return found->second.get();
+        if (!form.Visible()) return nullptr;
+        return windows_.emplace(&form, std::make_unique<FormWindow>(form)).first->second.get();
+    }
+
+    // The window shown last comes in front, as the model's order says.
+    void raise_front_window(const std::set<const Form*>& changed)
+    {
+        const auto& order = program_state().frontToBack;
+        if (order.empty() || !changed.contains(order.front())) return;
+        auto found = windows_.find(order.front());
+        // Fl_Window::show on a shown window raises it.
+        if (found != windows_.end()) found->second->show();
+    }
+
+    void show_focus()
+    {
+        const Control* focused = program_state().focused;
+        if (focused == nullptr) return;
+        auto found = windows_.find(&focused->Parent());
+        if (found == windows_.end()) return;
+        if (ControlView* view = found->second->view_of(*focused); view != nullptr && found->second->shown()) {
+            give_toolkit_focus(view->widget());
+        }
+    }
+
+    void arm_next_tick()
+    {
+        Fl::remove_timeout(&WindowHost::tick, this);
+        auto next = next_tick_ms();
+        if (!next || ended()) return;
+        double seconds = static_cast<double>(std::max<int64_t>(0, *next - clock_ms())) / 1000.0;
+        // Fl::add_timeout: calls back once, from the loop, after at least that long.
+        Fl::add_timeout(seconds, &WindowHost::tick, this);
+    }
+
+    static void tick(void*) { perform(run_due_ticks); }
+
+    std::set<const Form*> changedForms_;
+    std::set<const Control*> changedControls_;
+    std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
+};
+
+int run_until_the_end(const std::vector<Form*>& forms, Form& startup)
+{
+    WindowHost host;
+    perform([&] { start_program(forms, startup); });
+    // Fl::wait(seconds): handles what the display and the timeouts bring, sleeping until
+    // one does (also while no window is shown, unlike Fl::wait()).
+    constexpr double kForever = 1e20;
+    while (!must_stop()) Fl::wait(kForever);
+    if (auto failure = take_failure()) std::rethrow_exception(failure);
+    return 0;
+}
+
+}  // namespace
+
+int run_window_host(const std::vector<Form*>& forms, Form& startup)
+{
+    display::set_drawing(true);
+    int code = 0;
+    // The program's thread owns the toolkit: message boxes drawn from its handlers run
+    // their modal loops on it.
+    display::run([&] {
+        set_screen_pixels(Fl::w(), Fl::h());
+        Fl::visible_focus(1);
+        FL_NORMAL_SIZE = 11;
+        try {
+            code = run_until_the_end(forms, startup);
+        } catch (const std::exception& error) {
+            std::cerr << "the program failed: " << error.what() << "\n";
+            code = 3;
+        }
+    });
+    return code;
+}
+
+}  // namespace simhost::forms::view
