@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 
+#include "display/program_icon.h"
 #include "forms/view/control_view.h"
 #include "forms/view/event_path.h"
 #include "forms/view/keyboard.h"
@@ -26,6 +27,7 @@ FormWindow::FormWindow(const Form& form)
         }
     }
     end();
+    simhost::display::give_program_icon(*this);
     // The close button of the title bar unloads the window, as the operator's close.
     callback([](Fl_Widget*, void* window) {
         const Form& closing = static_cast<FormWindow*>(window)->form_;
