@@ -2,6 +2,7 @@
 #include "display/display.h"
 #include "display/file_open_window.h"
 #include "forms/operator_answers.h"
+#include "forms/program_state.h"
 #include "simhost/forms.h"
 
 namespace {
@@ -26,6 +27,7 @@ void CommonDialog::ShowOpen()
     auto answer = chosen_file(*this);
     simhost::forms::tell_operator("[file dialog] \"" + DialogTitle + "\" filter \"" + Filter + "\" in \"" + InitDir +
                                   "\" -> " + (answer ? *answer : std::string("cancel")));
+    simhost::forms::end_if_ended_during_dialog();
     if (answer) FileName = *answer;
 }
 

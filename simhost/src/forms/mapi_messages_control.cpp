@@ -8,6 +8,7 @@
 #include "common/utf16.h"
 #include "display/display.h"
 #include "display/mail_recipients_window.h"
+#include "forms/program_state.h"
 #include "forms/operator_answers.h"
 #include "forms/simple_mapi_library.h"
 #include "machine/recipient_directory.h"
@@ -149,6 +150,7 @@ int MapiMessagesControl::Send(BOOL showDialog)
         tell_operator(std::string("Mail not sent: ") + error.what());
         return mapErrFailure;
     }
+    simhost::forms::end_if_ended_during_dialog();
     if (!names) {
         tell_operator("Mail dialog: cancelled");
         return mapErrUserAbort;

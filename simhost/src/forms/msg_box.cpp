@@ -1,4 +1,5 @@
 #include "forms/operator_answers.h"
+#include "forms/program_state.h"
 #include "simhost/forms.h"
 #include "simhost/message_box.h"
 
@@ -26,5 +27,6 @@ int MsgBox(const std::string& text, UINT type, const std::string& title)
 {
     int answer = MessageBoxA(nullptr, text.c_str(), title.c_str(), type);
     simhost::forms::tell_operator("[message box] \"" + title + "\": " + text + " -> " + button_name(answer));
+    simhost::forms::end_if_ended_during_dialog();
     return answer;
 }

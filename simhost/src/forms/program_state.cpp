@@ -61,6 +61,11 @@ void run_event(const std::function<void()>& event)
     if (!state.forms.empty() && !anyLoaded) finish_program();
 }
 
+void end_if_ended_during_dialog()
+{
+    if (program_state().ended) throw ProgramEnd{};
+}
+
 bool ended()
 {
     return program_state().ended;

@@ -33,4 +33,9 @@ void run_event(const std::function<void()>& event);
 // Ends the program: closes every file and refuses every later action.
 void finish_program();
 
+// A drawn dialog lets the program's timers tick while it is open. When a tick ended the
+// program, the dialog was closed and nothing of the handler after it may run: this
+// unwinds it as EndProgram does. Nothing happens while the program goes on.
+void end_if_ended_during_dialog();
+
 }  // namespace simhost::forms

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "forms/change_notices.h"
 #include "forms/program_state.h"
 #include "kernel/clock_state.h"
 #include "simhost/clock.h"
@@ -99,6 +100,7 @@ void FormTimer::SetInterval(UINT milliseconds)
 {
     interval_ = milliseconds;
     due_ms = simhost::forms::clock_ms() + milliseconds;
+    simhost::forms::notify_changed(*this);
 }
 
 std::string FormTimer::Render() const

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
 #include "simhost/forms_operator.h"
 
 namespace simhost::forms::view {
@@ -31,6 +34,11 @@ void perform(const std::function<void()>& action)
         // The end of the program was caught by the runtime already; anything else is a
         // failure of the program (or of the host) that ends the run.
         if (!ended()) state.failure = std::current_exception();
+    }
+    // An action that ran inside a dialog's modal loop (a timer tick) and ended the program
+    // closes the dialog, so that its loop returns and the handler that opened it unwinds.
+    if (must_stop()) {
+        if (Fl_Window* dialog = Fl::modal()) dialog->hide();
     }
 }
 

@@ -40,12 +40,26 @@ public:
         Fl::remove_timeout(&WindowHost::tick, this);
         after_each_action(nullptr);
         listen_to_changes(nullptr);
+        // The windows leave the screen with the program, not whenever the process next
+        // talks to the display.
+        windows_.clear();
+        Fl::flush();
     }
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    void window_changed(const Form& form) override { changedForms_.insert(&form); }
-    void control_changed(const Control& control) override { changedControls_.insert(&control); }
+    void window_changed(const Form& form) override
+    {
+        changedForms_.insert(&form);
+        // Loading or unloading a window starts or stops its timers.
+        arm_next_tick();
+    }
+    void control_changed(const Control& control) override
+    {
+        changedControls_.insert(&control);
+        // A timer started inside a handler ticks in any dialog that the handler opens next.
+        if (dynamic_cast<const FormTimer*>(&control) != nullptr) arm_next_tick();
+    }
     void redraw_now() override
     {
         bring_up_to_date();
