@@ -29,28 +29,8 @@ public:
     {
         capture_ = std::filesystem::temp_directory_path() /
                    ("simhost-bg-" + std::to_string(getpid()) + "-" + std::to_string(++counter()));
-        std::vector<char*> argv;
-        for (auto& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> variables = child_environment(options);
-        std::vector<char*> envp;
-        for (auto& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string outFile = capture_.string() + ".out", errFile = capture_.string() + ".err";
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int in = open("/dev/null", O_RDONLY);
-            if (out < 0 || err < 0 || in < 0) _exit(126);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            if (options.directory && chdir(options.directory->c_str()) != 0) _exit(126);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
+        pid_ = spawn_program(std::move(command), options, capture_.string() + ".out", capture_.string() + ".err",
+                             true);
     }
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
@@ -102,7 +82,7 @@ private:
     }
     void finish(int status)
     {
-        result_.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result_.exit_code = exit_code_of(status);
         result_.out = output();
         result_.err = errors();
         pid_ = 0;

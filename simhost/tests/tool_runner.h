@@ -52,9 +52,11 @@ inline std::vector<std::string> child_environment(const RunOptions& options)
     return variables;
 }
 
-// Runs the program `command[0]` with the arguments that follow, waits for it and gives
-// back its exit code (128 + the signal when a signal ended it) and what it printed.
-inline ToolResult run_program(std::vector<std::string> command, const RunOptions& options = {})
+// Starts the program `command[0]` with the arguments that follow, its standard output and
+// error going to the two files (and its standard input from nothing, when asked), and
+// gives back its process id.
+inline pid_t spawn_program(std::vector<std::string> command, const RunOptions& options, const std::string& outFile,
+                           const std::string& errFile, bool withoutInput)
 {
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
@@ -64,25 +66,43 @@ inline ToolResult run_program(std::vector<std::string> command, const RunOptions
     std::vector<char*> envp;
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
-
-    auto capture = std::filesystem::temp_directory_path() / ("simhost-run-" + std::to_string(getpid()));
-    auto outFile = capture.string() + ".out", errFile = capture.string() + ".err";
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0) _exit(126);
+        if (withoutInput) {
+            int in = open("/dev/null", O_RDONLY);
+            if (in < 0) _exit(126);
+            dup2(in, 0);
+        }
         dup2(out, 1);
         dup2(err, 2);
         if (options.directory && chdir(options.directory->c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    return child;
+}
+
+// The exit code of a wait status: 128 + the signal when a signal ended the program.
+inline int exit_code_of(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the program `command[0]` with the arguments that follow, waits for it and gives
+// back its exit code (128 + the signal when a signal ended it) and what it printed.
+inline ToolResult run_program(std::vector<std::string> command, const RunOptions& options = {})
+{
+    auto capture = std::filesystem::temp_directory_path() / ("simhost-run-" + std::to_string(getpid()));
+    auto outFile = capture.string() + ".out", errFile = capture.string() + ".err";
+    pid_t child = spawn_program(std::move(command), options, outFile, errFile, false);
     int status = 0;
     waitpid(child, &status, 0);
     ToolResult result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exit_code = exit_code_of(status);
     result.out = read_file(outFile);
     result.err = read_file(errFile);
     std::filesystem::remove(outFile);
