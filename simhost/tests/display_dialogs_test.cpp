@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_places.h"
 #include "drawing_person.h"
 #include "screenshots.h"
 #include "simhost/forms.h"
@@ -34,13 +35,10 @@ void click_at(const PrivateDisplay& display, const std::string& window, int x, i
     display.xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
 }
 
-// The button row of a box is centred at its foot: 75 by 23 pixels each, 6 apart, 12 from
-// the bottom edge.
 void click_box_button(const PrivateDisplay& display, const std::string& window, int index, int count)
 {
-    auto size = simhost::testing::window_size(display, window);
-    const int row = count * 75 + (count - 1) * 6;
-    click_at(display, window, (size.width - row) / 2 + index * 81 + 37, size.height - 12 - 11);
+    auto button = simhost::testing::message_box_button(simhost::testing::window_size(display, window), index, count);
+    click_at(display, window, button.x, button.y);
 }
 
 struct BoxCase {
@@ -108,11 +106,10 @@ protected:
         dialog_.FileName = "before";
     }
 
-    // The list's lines are 12 + 24 + 6 + 24 pixels from the top and about 16 high, below
-    // a 2-pixel frame: "[..]", the folders, then the files the filter lets through.
     void click_line(const std::string& window, int line, int clicks)
     {
-        click_at(display(), window, 60, 12 + 24 + 6 + 24 + 2 + 16 * line - 8, clicks);
+        auto place = simhost::testing::file_open_line(line);
+        click_at(display(), window, place.x, place.y, clicks);
     }
     const PrivateDisplay& display() { return drawing_.display(); }
 
