@@ -142,6 +142,7 @@ TEST_F(DrawnFileDialog, TypedPatternsFoldersAndNamesAndCancel)
         const char* what;
         std::function<void(const std::string& window)> actions;
         const char* expected;
+        std::string initDir = "C:\\data\\";
     };
     const std::vector<Step> steps = {
         {"a typed wildcard lets every file through",
@@ -164,10 +165,14 @@ TEST_F(DrawnFileDialog, TypedPatternsFoldersAndNamesAndCancel)
          "C:\\Data\\Sub\\new.csv"},
         {"Escape cancels and keeps the name", [&](const std::string& window) { press(display(), window, "Escape"); },
          ""},
+        {"a folder asked for off the drives starts at the first drive's root",
+         [&](const std::string& window) { type_line(window, "Data\\b.csv"); }, "C:\\Data\\b.csv",
+         machine_.directory().string()},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         dialog_.FileName = "";
+        dialog_.InitDir = step.initDir;
         Person person(display(), "^Select Input File$", step.actions);
         dialog_.ShowOpen();
         person.finish();
