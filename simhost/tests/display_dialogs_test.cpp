@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_places.h"
 #include "drawing_person.h"
 #include "screenshots.h"
 #include "simhost/forms.h"
@@ -34,13 +35,10 @@ void click_at(const PrivateDisplay& display, const std::string& window, int x, i
     display.xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
 }
 
-// The button row of a box is centred at its foot: 75 by 23 pixels each, 6 apart, 12 from
-// the bottom edge.
 void click_box_button(const PrivateDisplay& display, const std::string& window, int index, int count)
 {
-    auto size = simhost::testing::window_size(display, window);
-    const int row = count * 75 + (count - 1) * 6;
-    click_at(display, window, (size.width - row) / 2 + index * 81 + 37, size.height - 12 - 11);
+    auto button = simhost::testing::message_box_button(simhost::testing::window_size(display, window), index, count);
+    click_at(display, window, button.x, button.y);
 }
 
 struct BoxCase {
@@ -108,11 +106,10 @@ protected:
         dialog_.FileName = "before";
     }
 
-    // The list's lines are 12 + 24 + 6 + 24 pixels from the top and about 16 high, below
-    // a 2-pixel frame: "[..]", the folders, then the files the filter lets through.
     void click_line(const std::string& window, int line, int clicks)
     {
-        click_at(display(), window, 60, 12 + 24 + 6 + 24 + 2 + 16 * line - 8, clicks);
+        auto place = simhost::testing::file_open_line(line);
+        click_at(display(), window, place.x, place.y, clicks);
     }
     const PrivateDisplay& display() { return drawing_.display(); }
 
@@ -145,6 +142,7 @@ TEST_F(DrawnFileDialog, TypedPatternsFoldersAndNamesAndCancel)
         const char* what;
         std::function<void(const std::string& window)> actions;
         const char* expected;
+        std::string initDir = "C:\\data\\";
     };
     const std::vector<Step> steps = {
         {"a typed wildcard lets every file through",
@@ -167,10 +165,14 @@ TEST_F(DrawnFileDialog, TypedPatternsFoldersAndNamesAndCancel)
          "C:\\Data\\Sub\\new.csv"},
         {"Escape cancels and keeps the name", [&](const std::string& window) { press(display(), window, "Escape"); },
          ""},
+        {"a folder asked for off the drives starts at the first drive's root",
+         [&](const std::string& window) { type_line(window, "Data\\b.csv"); }, "C:\\Data\\b.csv",
+         machine_.directory().string()},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         dialog_.FileName = "";
+        dialog_.InitDir = step.initDir;
         Person person(display(), "^Select Input File$", step.actions);
         dialog_.ShowOpen();
         person.finish();

@@ -1,10 +1,14 @@
 // The quenlith program in its windows on a private X server, used as a person would: keys
-// and clicks at the controls' drawn places, a screenshot of each page. Each page is a
-// window of its own with the wizard's title; the test tells them apart by their size.
+// and clicks at the controls' drawn places, a screenshot of each page and dialog. Each page
+// is a window of its own with the wizard's title; the test tells them apart by their size.
+// The message boxes have the wizard's title too: a box is such a window that is not the page.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,13 +24,16 @@
 #include "frm6.h"
 #include "frmmain.h"
 #include "mod_shared.h"
+#include "dialog_places.h"
 #include "private_display.h"
 #include "quenlith_machine.h"
+#include "screenshots.h"
 #include "wizard_forms.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using simhost::testing::Place;
 using simhost::testing::PrivateDisplay;
 
 constexpr int kTwipsPerPixel = 15;
@@ -74,45 +81,89 @@ protected:
         return geometry;
     }
 
-    // The shown windows with the wizard's title.
-    std::vector<std::string> WizardWindows() const
+    // The shown windows with the title.
+    std::vector<std::string> WindowsTitled(const std::string& title) const
     {
-        auto found = display_.run({"xdotool", "search", "--onlyvisible", "--name", szWizardTitle});
+        auto found = display_.run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
         std::vector<std::string> ids;
         std::istringstream lines(found.out);
         for (std::string id; std::getline(lines, id);) ids.push_back(id);
         return ids;
     }
 
-    // The shown window of the page, once it appears; it gets the keyboard.
-    std::string FindPage(const Form& page, std::chrono::milliseconds limit = 20s)
+    // Polls until `found` gives a window; "" when none came in time.
+    static std::string Await(const std::function<std::string()>& found, std::chrono::milliseconds limit)
     {
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& id : WizardWindows()) {
-                auto geometry = GeometryOf(id);
-                if (geometry && id != page_ && geometry->width == page.Width() / kTwipsPerPixel &&
-                    geometry->height == page.Height() / kTwipsPerPixel) {
-                    page_ = id;
-                    display_.xdotool({"windowfocus", "--sync", id});
-                    return id;
-                }
-            }
+            if (auto window = found(); !window.empty()) return window;
             std::this_thread::sleep_for(50ms);
         }
         return "";
     }
-    void ExpectPage(const Form& page) { ASSERT_NE(FindPage(page), "") << "the page " << page.Name() << " was not shown"; }
 
-    // Presses the key until the next page shows: Next is enabled by the page's timer a
-    // moment after the fields are filled.
-    void PressForPage(const std::string& key, const Form& next)
+    // The shown window of the page, once it appears; it gets the keyboard.
+    std::string FindPage(const Form& page, std::chrono::milliseconds limit = 20s)
+    {
+        auto id = Await(
+            [&]() -> std::string {
+                for (const auto& id : WindowsTitled(szWizardTitle)) {
+                    auto geometry = GeometryOf(id);
+                    if (geometry && id != page_ && geometry->width == page.Width() / kTwipsPerPixel &&
+                        geometry->height == page.Height() / kTwipsPerPixel)
+                        return id;
+                }
+                return "";
+            },
+            limit);
+        if (id.empty()) return "";
+        page_ = id;
+        FocusPage();
+        return id;
+    }
+    void ExpectPage(const Form& page) { ASSERT_NE(FindPage(page), "") << "the page " << page.Name() << " was not shown"; }
+    // Keys go to the window with the input focus; there is no window manager to give it back
+    // to the page when a dialog goes.
+    void FocusPage() { display_.xdotool({"windowfocus", "--sync", page_}); }
+
+    // A message box over the page, once it appears.
+    std::string FindBox(std::chrono::milliseconds limit = 20s) const
+    {
+        return Await(
+            [&]() -> std::string {
+                for (const auto& id : WindowsTitled(szWizardTitle))
+                    if (id != page_) return id;
+                return "";
+            },
+            limit);
+    }
+
+    // True once the window with the title is no longer shown.
+    bool Goes(const std::string& window, const std::string& title) const
+    {
+        return !Await(
+                    [&]() -> std::string {
+                        auto shown = WindowsTitled(title);
+                        return std::find(shown.begin(), shown.end(), window) == shown.end() ? "gone" : "";
+                    },
+                    10s)
+                    .empty();
+    }
+
+    // Presses the key until `shown` says that what it leads to came: Next is enabled by the
+    // page's timer a moment after the fields are filled.
+    bool PressUntil(const std::string& key, const std::function<bool()>& shown)
     {
         for (int attempt = 0; attempt < 10; ++attempt) {
             display_.xdotool({"key", key});
-            if (FindPage(next, 3s) != "") return;
+            if (shown()) return true;
         }
-        FAIL() << key << " did not lead to the page " << next.Name();
+        return false;
+    }
+    void PressForPage(const std::string& key, const Form& next)
+    {
+        if (!PressUntil(key, [&] { return FindPage(next, 3s) != ""; }))
+            FAIL() << key << " did not lead to the page " << next.Name();
     }
 
     void Type(const std::string& text) { display_.xdotool({"type", "--delay", "20", text}); }
@@ -121,50 +172,95 @@ protected:
     void ClickOn(const Control& control, const std::string& modifier = "")
     {
         auto [top, left] = simhost::forms::top_left_on_window(control);
-        ClickAt(left / kTwipsPerPixel + control.Width() / kTwipsPerPixel / 2,
-                top / kTwipsPerPixel + control.Height() / kTwipsPerPixel / 2, modifier);
+        ClickAt(page_,
+                {left / kTwipsPerPixel + control.Width() / kTwipsPerPixel / 2,
+                 top / kTwipsPerPixel + control.Height() / kTwipsPerPixel / 2},
+                modifier);
     }
     // Clicks the row (from 0) of the list view.
     void ClickRow(const ListView& list, int row, const std::string& modifier = "")
     {
-        ClickAt(list.Left() / kTwipsPerPixel + 40,
-                list.Top() / kTwipsPerPixel + kListBorderPixels + row * kListRowPixels + kListRowPixels / 2, modifier);
+        ClickAt(page_,
+                {list.Left() / kTwipsPerPixel + 40,
+                 list.Top() / kTwipsPerPixel + kListBorderPixels + row * kListRowPixels + kListRowPixels / 2},
+                modifier);
     }
-    void ClickAt(int x, int y, const std::string& modifier)
+    void ClickAt(const std::string& window, Place place, const std::string& modifier = "", int clicks = 1)
     {
-        Geometry window = GeometryOf(page_).value();
-        std::vector<std::string> words{"mousemove", "--sync", std::to_string(window.x + x), std::to_string(window.y + y)};
+        Geometry origin = GeometryOf(window).value();
+        std::vector<std::string> words{"mousemove", "--sync", std::to_string(origin.x + place.x),
+                                       std::to_string(origin.y + place.y)};
         if (!modifier.empty()) words.insert(words.end(), {"keydown", modifier});
-        words.insert(words.end(), {"click", "1"});
+        words.insert(words.end(), {"click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
         if (!modifier.empty()) words.insert(words.end(), {"keyup", modifier});
         display_.xdotool(words);
     }
 
-    // A screenshot of the page shown now, under the build tree; it must show something.
-    void Screenshot(const std::string& name)
+    // Clicks the button (from 0 of `count`) of the message box over the page, once it comes,
+    // and waits for the box to go. The box's screenshot is taken first when it is named.
+    void ClickBoxButton(int index, int count, const std::string& screenshot = "")
     {
-        auto file = std::filesystem::path(SCREENSHOT_DIR) / ("wizard-" + name + ".png");
-        display_.screenshot(file, page_);
-        EXPECT_EQ(display_.xdotool({"getwindowname", page_}).out, std::string(szWizardTitle) + "\n");
-        auto colours = display_.run({"identify", "-format", "%k", file.string()});
-        ASSERT_EQ(colours.exit_code, 0) << colours.err;
-        EXPECT_GT(std::stoi(colours.out), 1) << file << " is a single colour";
+        std::string box = FindBox();
+        ASSERT_NE(box, "") << "no message box was shown";
+        if (!screenshot.empty()) Screenshot(screenshot, box, szWizardTitle);
+        auto size = GeometryOf(box).value();
+        ClickAt(box, simhost::testing::message_box_button({size.width, size.height}, index, count));
+        ASSERT_TRUE(Goes(box, szWizardTitle)) << "the message box stayed after the click";
     }
 
-    // Answers each message box that the program draws (a window with the wizard's title
-    // other than the page) with Enter, until the program ends.
-    simhost::testing::ToolResult AnswerBoxesUntilTheEnd()
+    // A screenshot of the window under the build tree; it must show something and have the title.
+    void Screenshot(const std::string& name, const std::string& window, const std::string& title)
     {
-        auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (program_->running() && std::chrono::steady_clock::now() < deadline) {
-            for (const auto& id : WizardWindows()) {
-                if (id == page_) continue;
-                display_.xdotool({"windowfocus", "--sync", id});
-                display_.xdotool({"key", "Return"});
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return program_->wait(5s);
+        EXPECT_EQ(simhost::testing::window_title(display_, window), title);
+        EXPECT_GT(simhost::testing::screenshot_colours(display_, window, "wizard-" + name), 1) << name
+                                                                                                 << " is a single colour";
+    }
+    void Screenshot(const std::string& name) { Screenshot(name, page_, szWizardTitle); }
+
+    // From the start to the what-next page, as a person goes: the example export and the
+    // import file typed, SMTP addresses, and Alice Archer, then Bob Baker and Help Desk
+    // chosen with the mouse. Each page's screenshot is taken on the way when asked.
+    void GoToTheWhatNextPage(bool screenshots)
+    {
+        auto shot = [&](const char* name) {
+            if (screenshots) Screenshot(name);
+        };
+        StartWizard();
+        ExpectPage(frmmain());
+        shot("welcome");
+        PressForPage("Return", frm2());
+
+        // The caret waits in the export-file box; the import-file box holds the proposed path.
+        Type("C:\\exports\\directory-export.csv");
+        ClickOn(frm2().txtoutputfile);
+        display_.xdotool({"key", "ctrl+a"});
+        Type("C:\\exports\\import.txt");
+        shot("files");
+        PressForPage("Return", frm3());
+
+        ClickOn(frm3().Option1[2]);  // SMTP
+        shot("address-type");
+        PressForPage("Return", frm4());
+
+        // Alice Archer first; then from the rest Bob Baker to Help Desk, without Front Desk.
+        ClickRow(frm4().ListView1, 0);
+        ClickOn(frm4().cmdaddmailbox[0]);
+        ClickRow(frm4().ListView1, 0);
+        ClickRow(frm4().ListView1, 2, "shift");
+        ClickRow(frm4().ListView1, 1, "ctrl");
+        ClickOn(frm4().cmdaddmailbox[0]);
+        // Enter clicks the button that has the focus (Add, now); from the list it is Next's.
+        ClickRow(frm4().ListView2, 0);
+        shot("names");
+        PressForPage("Return", frm4a());
+    }
+
+    // What the simhost tool lists of the machine, as JSON.
+    nlohmann::json Listed(const std::string& what) const
+    {
+        auto listed = simhost::testing::run_tool(machine_.Root(), {what, "list", "--json"});
+        EXPECT_EQ(listed.exit_code, 0) << listed.err;
+        return nlohmann::json::parse(listed.out);
     }
 
     wizard_testing::QuenlithMachine machine_;
@@ -175,34 +271,7 @@ protected:
 
 TEST_F(QuenlithWindows, APersonChoosesNamesWithTheMouseAndDoneWritesTheImportFile)
 {
-    StartWizard();
-    ExpectPage(frmmain());
-    Screenshot("welcome");
-    PressForPage("Return", frm2());
-
-    // The caret waits in the export-file box; the import-file box holds the proposed path.
-    Type("C:\\exports\\directory-export.csv");
-    ClickOn(frm2().txtoutputfile);
-    display_.xdotool({"key", "ctrl+a"});
-    Type("C:\\exports\\import.txt");
-    Screenshot("files");
-    PressForPage("Return", frm3());
-
-    ClickOn(frm3().Option1[2]);  // SMTP
-    Screenshot("address-type");
-    PressForPage("Return", frm4());
-
-    // Alice Archer first; then from the rest Bob Baker to Help Desk, without Front Desk.
-    ClickRow(frm4().ListView1, 0);
-    ClickOn(frm4().cmdaddmailbox[0]);
-    ClickRow(frm4().ListView1, 0);
-    ClickRow(frm4().ListView1, 2, "shift");
-    ClickRow(frm4().ListView1, 1, "ctrl");
-    ClickOn(frm4().cmdaddmailbox[0]);
-    // Enter clicks the button that has the focus (Add, now); from the list it is Next's.
-    ClickRow(frm4().ListView2, 0);
-    Screenshot("names");
-    PressForPage("Return", frm4a());
+    ASSERT_NO_FATAL_FAILURE(GoToTheWhatNextPage(true));
 
     // The pages of the IMPORT.EXE path, and back to finish by hand.
     Screenshot("what-next");
@@ -220,12 +289,92 @@ TEST_F(QuenlithWindows, APersonChoosesNamesWithTheMouseAndDoneWritesTheImportFil
     PressForPage("alt+b", frm4a());
     ClickOn(frm4a().Label2);
     display_.xdotool({"key", "alt+d"});
+    ClickBoxButton(0, 1, "success-box");
 
-    auto run = AnswerBoxesUntilTheEnd();
+    auto run = program_->wait(10s);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Process Completed Successfully! -> OK"), std::string::npos) << run.out;
     EXPECT_EQ(simhost::testing::read_file(machine_.DriveC() / "exports" / "import.txt"),
               wizard_testing::kImportFileOfThreeNames);
+}
+
+TEST_F(QuenlithWindows, AClickOnOKAnswersTheBoxOfAMissingExportFileAndThePageTakesAnotherName)
+{
+    StartWizard();
+    ExpectPage(frmmain());
+    PressForPage("Return", frm2());
+    Type("C:\\exports\\missing.csv");
+    ASSERT_TRUE(PressUntil("Return", [&] { return FindBox(3s) != ""; })) << "Next showed no box";
+    ClickBoxButton(0, 1, "invalid-file-box");
+
+    // The page stays with the wrong name selected: what is typed replaces it.
+    FocusPage();
+    Type("C:\\exports\\directory-export.csv");
+    PressForPage("Return", frm3());
+    auto boxes = Listed("msgbox");
+    ASSERT_EQ(boxes.size(), 1u) << boxes.dump(1);
+    EXPECT_EQ(boxes[0]["caption"], szWizardTitle);
+    EXPECT_EQ(boxes[0]["text"], "     Invalid file name.");
+    EXPECT_EQ(boxes[0]["answer"], "OK");
+}
+
+TEST_F(QuenlithWindows, BrowsePicksTheExportFileInTheFileOpenDialog)
+{
+    StartWizard();
+    ExpectPage(frmmain());
+    PressForPage("Return", frm2());
+    ClickOn(frm2().cmdbrowse);
+    const std::string dialog = display_.wait_for_window("^Select Input File$");
+    Screenshot("file-open-dialog", dialog, "Select Input File");
+
+    // A folder typed as the name opens it: "[..]", then its one export file, chosen by a
+    // double click.
+    display_.xdotool({"windowfocus", "--sync", dialog});
+    Type("C:\\exports");
+    display_.xdotool({"key", "Return"});
+    ClickAt(dialog, simhost::testing::file_open_line(2), "", 2);
+    ASSERT_TRUE(Goes(dialog, "Select Input File")) << "the file-open dialog stayed";
+    EXPECT_NE(program_->output().find("-> C:\\exports\\directory-export.csv\n"), std::string::npos)
+        << program_->output();
+    // Next goes on only with an export file that is there.
+    FocusPage();
+    PressForPage("Return", frm3());
+}
+
+TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialog)
+{
+    auto loaded = simhost::testing::run_tool(machine_.Root(),
+                                             {"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"});
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
+    ASSERT_NO_FATAL_FAILURE(GoToTheWhatNextPage(false));
+    ClickOn(frm4a().Label4);
+    display_.xdotool({"key", "alt+n"});
+    const std::string dialog = display_.wait_for_window("^Send Mail$");
+    Screenshot("mail-dialog", dialog, "Send Mail");
+
+    // The organisation's names by display name: Alice Archer first, Help Desk eighth.
+    ClickAt(dialog, simhost::testing::mail_name_line(1));
+    ClickAt(dialog, simhost::testing::mail_name_line(8), "ctrl");
+    ClickAt(dialog, simhost::testing::mail_send_button());
+    ASSERT_TRUE(Goes(dialog, "Send Mail")) << "the mail dialog stayed";
+    ClickBoxButton(1, 2, "send-another-box");  // No
+    ClickBoxButton(0, 1);
+
+    auto run = program_->wait(10s);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto mail = Listed("mail");
+    ASSERT_EQ(mail.size(), 1u) << mail.dump(1);
+    EXPECT_EQ(mail[0]["subject"], "DORVAN Utility");
+    std::vector<std::string> recipients;
+    for (const auto& recipient : mail[0]["recipients"]) recipients.push_back(recipient["name"]);
+    EXPECT_EQ(recipients, (std::vector<std::string>{"Alice Archer", "Help Desk"}));
+    ASSERT_EQ(mail[0]["attachments"].size(), 1u);
+    EXPECT_EQ(mail[0]["attachments"][0]["text"], wizard_testing::kImportFileOfThreeNames);
+    auto boxes = Listed("msgbox");
+    ASSERT_EQ(boxes.size(), 2u) << boxes.dump(1);
+    EXPECT_EQ(boxes[0]["text"], "Do you want to send another file ?");
+    EXPECT_EQ(boxes[0]["answer"], "No");
+    EXPECT_EQ(boxes[1]["answer"], "OK");
 }
 
 }  // namespace

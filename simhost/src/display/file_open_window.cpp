@@ -26,10 +26,14 @@ constexpr int kRowHeight = 24;
 constexpr char kParentEntry[] = "[..]";
 
 // The folder where the dialog starts: the one asked for, else the current one, else the
-// first drive's root.
+// first drive's root. A host folder off the drives (where a program was started) is never
+// shown: the person would see a path that is not the platform's, with no drive chosen.
 std::string starting_folder(const std::string& asked)
 {
-    if (!asked.empty() && is_folder(asked)) return folder_form(asked);
+    if (!asked.empty() && is_folder(asked)) {
+        std::string folder = folder_form(asked);
+        if (machine::has_drive(folder)) return folder;
+    }
     std::error_code error;
     std::string current = machine::to_platform_path(std::filesystem::current_path(error));
     if (!error && machine::has_drive(current)) return folder_form(current);
