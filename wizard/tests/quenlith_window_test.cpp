@@ -323,15 +323,13 @@ TEST_F(QuenlithWindows, BrowsePicksTheExportFileInTheFileOpenDialog)
     StartWizard();
     ExpectPage(frmmain());
     PressForPage("Return", frm2());
+    // A box that names the export file opens the dialog in its folder: "[..]", then the
+    // folder's one export file, chosen by a double click. (Typing a folder into the dialog
+    // would leave a click racing the dialog's redraw of the list.)
+    Type("C:\\exports\\directory-export.csv");
     ClickOn(frm2().cmdbrowse);
     const std::string dialog = display_.wait_for_window("^Select Input File$");
     Screenshot("file-open-dialog", dialog, "Select Input File");
-
-    // A folder typed as the name opens it: "[..]", then its one export file, chosen by a
-    // double click.
-    display_.xdotool({"windowfocus", "--sync", dialog});
-    Type("C:\\exports");
-    display_.xdotool({"key", "Return"});
     ClickAt(dialog, simhost::testing::file_open_line(2), "", 2);
     ASSERT_TRUE(Goes(dialog, "Select Input File")) << "the file-open dialog stayed";
     EXPECT_NE(program_->output().find("-> C:\\exports\\directory-export.csv\n"), std::string::npos)

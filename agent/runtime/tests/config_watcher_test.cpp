@@ -307,8 +307,17 @@ TEST_F(ConfigPollThread, RefreshesByItselfAndEndsWhenARefreshFails)
     ASSERT_EQ(Watch("KestData", recorder), S_OK);
     Publish({Section(u"KestData", {"a"})});
     Tick();
-    for (int tries = 0; tries < 500 && recorder.calls.size() < 2; ++tries)
+    // The callbacks run on the poll thread under the watcher's lock, so the count is read
+    // under it too.
+    auto callCount = [&] {
+        EnterCriticalSection(&watcher->csLock);
+        std::size_t count = recorder.calls.size();
+        LeaveCriticalSection(&watcher->csLock);
+        return count;
+    };
+    for (int tries = 0; tries < 500 && callCount() < 2; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(callCount(), 2u);
     EXPECT_EQ(recorder.calls.back(), (Call{u"KestData", 1, "a"}));
 
     {

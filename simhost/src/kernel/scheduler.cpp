@@ -6,7 +6,9 @@
 namespace simhost::kernel {
 namespace {
 
-std::condition_variable g_changed;
+// Never destroyed: threads that watch started programs may still signal while the
+// process exits.
+std::condition_variable& g_changed = *new std::condition_variable;
 
 }  // namespace
 
