@@ -174,8 +174,8 @@ TEST_F(SetupOnMachine, OnADisplayTheBoxIsDrawnWithSetupsIconAndWaitsForItsButton
 
     // The lone OK button sits in the middle of the box's foot.
     auto size = simhost::testing::window_size(display, window);
-    display.xdotool({"mousemove", "--window", window, std::to_string(size.width / 2), std::to_string(size.height - 12 - 11)});
-    display.xdotool({"click", "1"});
+    display.xdotool({"mousemove", "--sync", "--window", window, std::to_string(size.width / 2),
+                     std::to_string(size.height - 12 - 11), "click", "1"});
     auto result = setup->wait();
     EXPECT_EQ(result.exit_code, 9);
     auto boxes = listing("msgbox");

@@ -31,8 +31,9 @@ void press(const PrivateDisplay& display, const std::string& window, const std::
 
 void click_at(const PrivateDisplay& display, const std::string& window, int x, int y, int clicks = 1)
 {
-    display.xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-    display.xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
+    // One connection, and the pointer really there before the button goes down.
+    display.xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click",
+                     "--repeat", std::to_string(clicks), "--delay", "80", "1"});
 }
 
 void click_box_button(const PrivateDisplay& display, const std::string& window, int index, int count)

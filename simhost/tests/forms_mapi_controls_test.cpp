@@ -119,10 +119,12 @@ TEST_F(MapiControls, TheDrawnDialogSendsToTheNamesChosenOrIsCancelled)
     simhost::testing::DrawingOnPrivateDisplay drawing;
     const auto& display = drawing.display();
     auto click = [&](const std::string& window, int x, int y, const char* modifier = nullptr) {
-        display.xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-        if (modifier != nullptr) display.xdotool({"keydown", modifier});
-        display.xdotool({"click", "1"});
-        if (modifier != nullptr) display.xdotool({"keyup", modifier});
+        // One connection, and the pointer really there before the button goes down.
+        std::vector<std::string> words{"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)};
+        if (modifier != nullptr) words.insert(words.end(), {"keydown", modifier});
+        words.insert(words.end(), {"click", "1"});
+        if (modifier != nullptr) words.insert(words.end(), {"keyup", modifier});
+        display.xdotool(words);
     };
     auto line = [](int number) { return 86 + 16 * number - 8; };
     // The buttons sit at the foot: Send, then Cancel at the right edge (400 wide, 360 high).

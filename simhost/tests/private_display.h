@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,9 +96,15 @@ private:
 
 class PrivateDisplay {
 public:
-    // Starts Xvfb on the first free display number it finds (it says which on a pipe).
+    // Starts Xvfb on the first free display number it finds (it says which on a pipe). One
+    // private display runs at a time on the machine: the tests of what is drawn wait for
+    // each other, so that their clicks and paints do not compete for the processor with
+    // another drawing test's programs.
     explicit PrivateDisplay(std::string screen = "1024x768x24")
     {
+        lockFd_ = open((std::filesystem::temp_directory_path() / "simhost-private-display.lock").c_str(),
+                       O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFd_ < 0 || flock(lockFd_, LOCK_EX) != 0) throw std::runtime_error("cannot take the display lock");
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
@@ -188,12 +195,18 @@ private:
     }
     void stop()
     {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+        if (lockFd_ >= 0) {
+            close(lockFd_);  // lets the next drawing test go on
+            lockFd_ = -1;
+        }
     }
 
+    int lockFd_ = -1;
     pid_t pid_ = 0;
     std::string name_;
 };

@@ -2,9 +2,11 @@
 // they show something: a blank or failed capture has a single colour.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "private_display.h"
 
@@ -16,14 +18,21 @@ inline std::filesystem::path screenshot_path(const std::string& name)
     return std::filesystem::path(SIMHOST_SCREENSHOT_DIR) / (name + ".png");
 }
 
-// Takes the window's screenshot under `name` and returns how many colours it has.
+// Takes the window's screenshot under `name` and returns how many colours it has. A window
+// that has just appeared may not be painted yet, so a single colour is taken again until
+// the window shows more or a few seconds have passed.
 inline int screenshot_colours(const PrivateDisplay& display, const std::string& window, const std::string& name)
 {
     auto file = screenshot_path(name);
-    display.screenshot(file, window);
-    auto counted = display.run({"identify", "-format", "%k", file.string()});
-    if (counted.exit_code != 0) throw std::runtime_error("identify failed: " + counted.err);
-    return std::stoi(counted.out);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        display.screenshot(file, window);
+        auto counted = display.run({"identify", "-format", "%k", file.string()});
+        if (counted.exit_code != 0) throw std::runtime_error("identify failed: " + counted.err);
+        int colours = std::stoi(counted.out);
+        if (colours > 1 || std::chrono::steady_clock::now() > deadline) return colours;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 // The window's title as the display has it.

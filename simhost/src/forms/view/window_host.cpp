@@ -104,6 +104,9 @@ private:
 
     void show_focus()
     {
+        // While a dialog is open the person types into it: a timer tick behind it must not
+        // take the keys back to the window that opened it.
+        if (Fl::modal() != nullptr) return;
         const Control* focused = program_state().focused;
         if (focused == nullptr) return;
         auto found = windows_.find(&focused->Parent());
