@@ -22,6 +22,10 @@
 
 namespace simhost::testing {
 
+// How long a window may take to appear: a sanitizer build of a program on a small machine
+// busy with other tests can take tens of seconds to start.
+inline constexpr std::chrono::milliseconds kShowLimit = std::chrono::seconds(90);
+
 // A program started in the background with its output kept in files; ended by wait()
 // or, at the latest, killed when the object goes.
 class BackgroundProgram {
@@ -156,7 +160,7 @@ public:
     // The id of the first shown window whose title matches the regular expression,
     // waiting up to `limit` for one to appear; throws when none does.
     std::string wait_for_window(const std::string& titlePattern,
-                                std::chrono::milliseconds limit = std::chrono::seconds(20)) const
+                                std::chrono::milliseconds limit = kShowLimit) const
     {
         auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {

@@ -35,6 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 using simhost::testing::Place;
 using simhost::testing::PrivateDisplay;
+using simhost::testing::kShowLimit;
 
 constexpr int kTwipsPerPixel = 15;
 // A list view's rows: 18 pixels each (a small icon and a pixel above and below), inside
@@ -103,7 +104,7 @@ protected:
     }
 
     // The shown window of the page, once it appears; it gets the keyboard.
-    std::string FindPage(const Form& page, std::chrono::milliseconds limit = 20s)
+    std::string FindPage(const Form& page, std::chrono::milliseconds limit = kShowLimit)
     {
         auto id = Await(
             [&]() -> std::string {
@@ -127,7 +128,7 @@ protected:
     void FocusPage() { display_.xdotool({"windowfocus", "--sync", page_}); }
 
     // A message box over the page, once it appears.
-    std::string FindBox(std::chrono::milliseconds limit = 20s) const
+    std::string FindBox(std::chrono::milliseconds limit = kShowLimit) const
     {
         return Await(
             [&]() -> std::string {
@@ -162,7 +163,7 @@ protected:
     }
     void PressForPage(const std::string& key, const Form& next)
     {
-        if (!PressUntil(key, [&] { return FindPage(next, 3s) != ""; }))
+        if (!PressUntil(key, [&] { return FindPage(next, 6s) != ""; }))
             FAIL() << key << " did not lead to the page " << next.Name();
     }
 
@@ -304,7 +305,7 @@ TEST_F(QuenlithWindows, AClickOnOKAnswersTheBoxOfAMissingExportFileAndThePageTak
     ExpectPage(frmmain());
     PressForPage("Return", frm2());
     Type("C:\\exports\\missing.csv");
-    ASSERT_TRUE(PressUntil("Return", [&] { return FindBox(3s) != ""; })) << "Next showed no box";
+    ASSERT_TRUE(PressUntil("Return", [&] { return FindBox(6s) != ""; })) << "Next showed no box";
     ClickBoxButton(0, 1, "invalid-file-box");
 
     // The page stays with the wrong name selected: what is typed replaces it.
