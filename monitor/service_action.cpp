@@ -51,28 +51,36 @@ BOOL FAwaitState(SC_HANDLE hService, SERVICE_STATUS* pStatus, DWORD dwWanted, co
         Sleep(dwPollInterval);
     }
     if (pStatus->dwCurrentState == dwWanted) return TRUE;
+    // The report names why: a start whose service has stopped again, or the time-out.
+    SetLastError(dwWanted == SERVICE_RUNNING && pStatus->dwCurrentState == SERVICE_STOPPED
+                     ? ERROR_SERVICE_NOT_ACTIVE
+                     : ERROR_SERVICE_REQUEST_TIMEOUT);
     char szFormat[64];
     std::snprintf(szFormat, sizeof(szFormat), "%s. Timed out", pszFailure);
     ReportFailure(szFormat, pszService, pszServer);
     return FALSE;
 }
 
-// Starts the first cCount services of the list again, from the last to the first.
-void RestartServices(SC_HANDLE hManager, const char* pszServer, DWORD cCount)
+// Starts the first cCount services of the list again, from the last to the first, so that
+// each comes after the services it depends on. The first failure ends the walk unless
+// fPastFailures, where each service the manager accepts is started all the same.
+void RestartServices(SC_HANDLE hManager, const char* pszServer, DWORD cCount, BOOL fPastFailures)
 {
     for (DWORD iService = cCount; iService > 0; --iService) {
         const char* pszName = rgszServices[iService - 1];
         if (!StartRemoteService(hManager, pszServer, pszName)) {
             ReportFailure("restarting service %s on server %s", pszName, pszServer);
+            if (fPastFailures) continue;
             return;
         }
         std::printf("Service %s on server %s was successfully restarted.\n", pszName, pszServer);
     }
 }
 
-}  // namespace
-
-BOOL CollectDependents(SC_HANDLE hManager, const char* pszService)
+// Collects at depth cDepth, the service the action began with being at depth 1. A dependent
+// deeper than the list holds names could never be listed, so the walk fails there instead of
+// going on; dependencies that loop, which the manager refuses, then cannot recurse without end.
+BOOL FCollectDependentsAt(SC_HANDLE hManager, const char* pszService, DWORD cDepth)
 {
     SC_HANDLE hService = OpenServiceA(hManager, pszService, SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS);
     if (hService == nullptr) return FALSE;
@@ -91,8 +99,10 @@ BOOL CollectDependents(SC_HANDLE hManager, const char* pszService)
             if (pbDependents != nullptr &&
                 EnumDependentServicesA(hService, SERVICE_ACTIVE, rgDependents, cbDependents, &cbNeeded, &cDependents)) {
                 fCollected = TRUE;
-                for (DWORD iDependent = cDependents; iDependent > 0 && fCollected; --iDependent)
-                    fCollected = CollectDependents(hManager, rgDependents[iDependent - 1].lpServiceName);
+                for (DWORD iDependent = cDependents; iDependent > 0 && fCollected; --iDependent) {
+                    fCollected = cDepth < cMaxServices &&
+                                 FCollectDependentsAt(hManager, rgDependents[iDependent - 1].lpServiceName, cDepth + 1);
+                }
                 if (fCollected && !FListed(pszService)) {
                     if (cServices == cMaxServices) {
                         fCollected = FALSE;
@@ -107,6 +117,13 @@ BOOL CollectDependents(SC_HANDLE hManager, const char* pszService)
     return fCollected;
 }
 
+}  // namespace
+
+BOOL CollectDependents(SC_HANDLE hManager, const char* pszService)
+{
+    return FCollectDependentsAt(hManager, pszService, 1);
+}
+
 BOOL StopRemoteService(SC_HANDLE hManager, const char* pszServer, const char* pszService)
 {
     SC_HANDLE hService = OpenServiceA(hManager, pszService, SERVICE_STOP | SERVICE_QUERY_STATUS);
@@ -118,12 +135,15 @@ BOOL StopRemoteService(SC_HANDLE hManager, const char* pszServer, const char* ps
     BOOL fStopped = FALSE;
     if (!QueryServiceStatus(hService, &status)) {
         ReportFailure("stopping service %s on remote server %s", pszService, pszServer);
-    } else if (status.dwCurrentState == SERVICE_RUNNING) {
-        if (!ControlService(hService, SERVICE_CONTROL_STOP, &status))
-            ReportFailure("stopping service %s on remote server %s", pszService, pszServer);
-        else
-            fStopped = FAwaitState(hService, &status, SERVICE_STOPPED, "stopping service %s on remote server %s",
-                                   pszServer, pszService);
+    } else if (status.dwCurrentState != SERVICE_RUNNING) {
+        // No report here, but the caller's report says why.
+        SetLastError(status.dwCurrentState == SERVICE_STOPPED ? ERROR_SERVICE_NOT_ACTIVE
+                                                              : ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+    } else if (!ControlService(hService, SERVICE_CONTROL_STOP, &status)) {
+        ReportFailure("stopping service %s on remote server %s", pszService, pszServer);
+    } else {
+        fStopped = FAwaitState(hService, &status, SERVICE_STOPPED, "stopping service %s on remote server %s",
+                               pszServer, pszService);
     }
     CloseServiceHandle(hService);
     return fStopped;
@@ -188,13 +208,14 @@ void ServiceAction(const ConfigEntry* pEntry, const EVENTLOGRECORD* pRecord, con
 
     if (fRestart && fStopped) {
         std::printf("Restarting service %s and its dependents on server %s...\n", pszService, pszServer);
-        RestartServices(hManager, pszServer, cServices);
+        RestartServices(hManager, pszServer, cServices, FALSE);
     } else if (fRestart && cStopped > 0) {
         // The services stopped before the failure would otherwise stay down although a
-        // restart was asked for.
+        // restart was asked for. The manager refuses those that depend on the service left
+        // stopping; the others start all the same.
         std::printf("Restarting the %lu service(s) stopped on server %s...\n", static_cast<unsigned long>(cStopped),
                     pszServer);
-        RestartServices(hManager, pszServer, cStopped);
+        RestartServices(hManager, pszServer, cStopped, TRUE);
     }
     CloseServiceHandle(hManager);
 }

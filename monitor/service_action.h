@@ -12,7 +12,8 @@ void ServiceAction(const ConfigEntry* pEntry, const EVENTLOGRECORD* pRecord, con
 
 // Appends the running dependents of the service, deepest first, and then the service
 // itself to the action's list, each name once. FALSE when a service cannot be opened,
-// queried or enumerated, or the list would hold more than 16 names.
+// queried or enumerated, or the list would hold more than 16 names; a chain of dependents
+// more than 16 deep fails before it is walked deeper.
 BOOL CollectDependents(SC_HANDLE hManager, const char* pszService);
 
 // TRUE when the service ended up stopped.

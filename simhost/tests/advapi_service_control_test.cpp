@@ -1,9 +1,14 @@
 // Controlling the services of a remote computer: opening the manager, the order of active
-// dependents, a stop refused while a dependent runs, the transition delays on the clock
-// and the history of every transition.
+// dependents, a stop refused while a dependent runs, a start that starts what the service
+// depends on first or fails with the dependency errors, dependency loops refused, the
+// transition delays on the clock and the history of every transition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "advapi/service_control_manager.h"
@@ -70,6 +75,53 @@ protected:
         auto* entries = reinterpret_cast<LPENUM_SERVICE_STATUSA>(buffer.data());
         for (DWORD i = 0; i < count; ++i) names.emplace_back(entries[i].lpServiceName);
         return names;
+    }
+
+    // Each service's reports: its name and state, in the order they were made.
+    std::vector<std::pair<std::string, DWORD>> reports(const std::vector<std::string>& names)
+    {
+        auto database = simhost::machine::Database::open_machine();
+        auto srv1 = *simhost::machine::find_computer(database, "SRV1");
+        std::vector<std::tuple<simhost::clock::TimePoint, std::string, DWORD>> timed;
+        for (const auto& name : names) {
+            auto service = simhost::services::open_service(database, srv1, name);
+            for (const auto& report : simhost::services::status_history(database, service.id))
+                timed.emplace_back(report.time, name, report.status.dwCurrentState);
+        }
+        std::ranges::stable_sort(timed, {}, [](const auto& entry) { return std::get<0>(entry); });
+        std::vector<std::pair<std::string, DWORD>> ordered;
+        for (const auto& [time, name, state] : timed) ordered.emplace_back(name, state);
+        return ordered;
+    }
+    // Starts the service on a thread of its own, moving the clock on while the start waits.
+    BOOL start_on_the_clock(SC_HANDLE service, DWORD* error)
+    {
+        std::atomic<bool> done = false;
+        BOOL started = FALSE;
+        std::thread starter([&] {
+            started = StartServiceA(service, 0, nullptr);
+            *error = GetLastError();
+            done = true;
+        });
+        while (!done) {
+            if (simhost::clock::timed_waiters() > 0) simhost::clock::advance(std::chrono::milliseconds(100));
+            else std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        starter.join();
+        return started;
+    }
+    simhost::services::ServiceError create_refusal(ServiceDefinition definition)
+    {
+        auto database = simhost::machine::Database::open_machine();
+        auto srv1 = *simhost::machine::find_computer(database, "SRV1");
+        try {
+            simhost::services::create_service(database, srv1, definition);
+        } catch (const simhost::services::ServiceError& error) {
+            EXPECT_FALSE(simhost::services::find_service(database, srv1, definition.name).has_value());
+            return error;
+        }
+        ADD_FAILURE() << definition.name << " was created";
+        return {0, ""};
     }
 
     simhost::testing::TempMachine machine_{"MAILHOST"};
@@ -176,6 +228,152 @@ TEST_F(RemoteServices, EachCallNeedsItsAccessRight)
     // A manager handle is no service handle.
     EXPECT_FALSE(QueryServiceStatus(manager_, &status));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RemoteServices, AStartStartsWhatTheServiceDependsOnFirst)
+{
+    SERVICE_STATUS status{};
+    for (const char* name : {"Connector", "Gateway", "Store"}) {
+        SC_HANDLE service = open(name);
+        EXPECT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status)) << name;
+        CloseServiceHandle(service);
+    }
+    simhost::clock::advance(std::chrono::seconds(1));
+    auto before = reports({"Store", "Gateway", "Connector"}).size();
+
+    SC_HANDLE connector = open("Connector");
+    DWORD error = 0;
+    EXPECT_TRUE(start_on_the_clock(connector, &error)) << error;
+    CloseServiceHandle(connector);
+    auto started = reports({"Store", "Gateway", "Connector"});
+    started.erase(started.begin(), started.begin() + static_cast<std::ptrdiff_t>(before));
+    // Store takes its two seconds before Gateway begins, and Gateway runs before Connector begins.
+    EXPECT_EQ(started, (std::vector<std::pair<std::string, DWORD>>{{"Store", SERVICE_START_PENDING},
+                                                                   {"Store", SERVICE_RUNNING},
+                                                                   {"Gateway", SERVICE_START_PENDING},
+                                                                   {"Gateway", SERVICE_RUNNING},
+                                                                   {"Connector", SERVICE_START_PENDING},
+                                                                   {"Connector", SERVICE_RUNNING}}));
+    EXPECT_EQ(state("Archive"), SERVICE_STOPPED);
+}
+
+TEST_F(RemoteServices, AStartWhoseDependencyCannotStartFailsWithTheDependencyError)
+{
+    {
+        auto database = simhost::machine::Database::open_machine();
+        auto srv1 = *simhost::machine::find_computer(database, "SRV1");
+        ServiceDefinition orphan;
+        orphan.name = "Orphan";
+        orphan.depends = {"Nowhere"};
+        simhost::services::create_service(database, srv1, orphan);
+        // A loop the manager now refuses to create may be in the records from before.
+        for (const auto& [name, on] : {std::pair{"Ping", "Pong"}, std::pair{"Pong", "Ping"}}) {
+            ServiceDefinition looped;
+            looped.name = name;
+            looped.depends = {on};
+            simhost::services::insert_service(database, srv1, looped);
+        }
+    }
+    SERVICE_STATUS status{};
+    for (const char* name : {"Connector", "Gateway", "Store"}) {
+        SC_HANDLE service = open(name);
+        EXPECT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status)) << name;
+        CloseServiceHandle(service);
+    }
+    ASSERT_EQ(state("Store"), SERVICE_STOP_PENDING);
+
+    const struct {
+        const char* service;
+        DWORD error;
+    } cases[] = {
+        {"Gateway", ERROR_SERVICE_DEPENDENCY_FAIL},     // Store is still stopping
+        {"Connector", ERROR_SERVICE_DEPENDENCY_FAIL},   // through Gateway
+        {"Orphan", ERROR_SERVICE_DEPENDENCY_DELETED},
+        {"Ping", ERROR_CIRCULAR_DEPENDENCY},
+    };
+    for (const auto& c : cases) {
+        SC_HANDLE service = open(c.service);
+        EXPECT_FALSE(StartServiceA(service, 0, nullptr)) << c.service;
+        EXPECT_EQ(GetLastError(), c.error) << c.service;
+        CloseServiceHandle(service);
+        EXPECT_EQ(state(c.service), SERVICE_STOPPED) << c.service;
+    }
+    EXPECT_EQ(state("Store"), SERVICE_STOP_PENDING);
+    EXPECT_EQ(state("Pong"), SERVICE_STOPPED);
+}
+
+TEST_F(RemoteServices, ALocalDependencyWhoseProgramCannotRunFailsTheStart)
+{
+    {
+        auto database = simhost::machine::Database::open_machine();
+        auto local = simhost::machine::computer_or_local(database, "");
+        ServiceDefinition broken;
+        broken.name = "Broken";
+        broken.program = (machine_.directory() / "no-such-program").string();
+        simhost::services::create_service(database, local, broken);
+        ServiceDefinition needy;
+        needy.name = "Needy";
+        needy.depends = {"Broken"};
+        simhost::services::create_service(database, local, needy);
+    }
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE needy = OpenServiceA(manager, "Needy", SERVICE_ALL_ACCESS);
+    ASSERT_NE(needy, nullptr);
+    EXPECT_FALSE(StartServiceA(needy, 0, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_SERVICE_DEPENDENCY_FAIL);
+    SERVICE_STATUS status{};
+    EXPECT_TRUE(QueryServiceStatus(needy, &status));
+    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+    CloseServiceHandle(needy);
+    CloseServiceHandle(manager);
+}
+
+TEST_F(RemoteServices, ACreationWhoseDependenciesWouldLoopOrNotRunIsRefused)
+{
+    ServiceDefinition first;
+    first.name = "First";
+    first.depends = {"Third"};  // not there yet
+    ServiceDefinition second;
+    second.name = "Second";
+    second.depends = {"First"};
+    {
+        auto database = simhost::machine::Database::open_machine();
+        auto srv1 = *simhost::machine::find_computer(database, "SRV1");
+        simhost::services::create_service(database, srv1, first);
+        simhost::services::create_service(database, srv1, second);
+        ServiceDefinition diamond;  // two ways down to Store are no loop
+        diamond.name = "Diamond";
+        diamond.depends = {"Connector", "Store"};
+        diamond.initial_state = SERVICE_RUNNING;
+        simhost::services::create_service(database, srv1, diamond);
+    }
+    auto definition = [](std::string name, std::vector<std::string> depends, DWORD state = SERVICE_STOPPED) {
+        ServiceDefinition made;
+        made.name = std::move(name);
+        made.depends = std::move(depends);
+        made.initial_state = state;
+        return made;
+    };
+    const struct {
+        ServiceDefinition definition;
+        DWORD error;
+        std::string message;
+    } cases[] = {
+        {definition("Self", {"self"}), ERROR_CIRCULAR_DEPENDENCY,
+         "the service Self cannot depend on Self: the dependencies would form the loop Self -> Self"},
+        {definition("Third", {"Gateway", "SECOND"}), ERROR_CIRCULAR_DEPENDENCY,
+         "the service Third cannot depend on Second: the dependencies would form the loop Third -> Second -> First "
+         "-> Third"},
+        {definition("Eager", {"Store", "Archive"}, SERVICE_RUNNING), ERROR_SERVICE_DEPENDENCY_FAIL,
+         "the service Eager cannot start out running: it depends on Archive, which is STOPPED"},
+        {definition("Hopeful", {"Nowhere"}, SERVICE_RUNNING), ERROR_SERVICE_DEPENDENCY_DELETED,
+         "the service Hopeful cannot start out running: it depends on Nowhere, which does not exist on SRV1"},
+    };
+    for (const auto& c : cases) {
+        auto error = create_refusal(c.definition);
+        EXPECT_EQ(error.code(), c.error) << c.definition.name;
+        EXPECT_EQ(std::string(error.what()), c.message);
+    }
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ TEST_F(ToolService, StartAndControlMistakesAreRefusedWithOneLine)
         {{"service", "create", "a/b"}, "simhost: the service name \"a/b\" holds a character that names cannot hold\n"},
         {{"service", "create", "X", "--stop-delay", "-1"}, "simhost: --stop-delay wants milliseconds from 0 to 3600000, not \"-1\"\n"},
         {{"service", "start", "Nope"}, "simhost: the service Nope does not exist on SIMHOST\n"},
+        {{"service", "create", "Self", "--depends", "Twice,SELF"},
+         "simhost: the service Self cannot depend on Self: the dependencies would form the loop Self -> Self\n"},
+        {{"service", "create", "Eager", "--depends", "Twice", "--state", "running"},
+         "simhost: the service Eager cannot start out running: it depends on Twice, which is STOPPED\n"},
         {{"service", "query", "Twice", "--computer", "ELSEWHERE"}, "simhost: unknown computer ELSEWHERE\n"},
         {{"service", "frob", "Twice"}, "simhost: unknown service action frob (see simhost --help)\n"},
     };
@@ -141,6 +145,8 @@ TEST_F(ToolService, StartAndControlMistakesAreRefusedWithOneLine)
 TEST_F(ToolService, RecordServicesMoveThroughPendingStatesWithTheirDelays)
 {
     tool({"computer", "add", "SRV2"});
+    tool({"service", "create", "Store", "--computer", "SRV2", "--state", "running"});
+    tool({"service", "create", "Directory", "--computer", "SRV2", "--state", "running"});
     tool({"service", "create", "Agent", "--computer", "SRV2", "--state", "running", "--stop-delay", "60000",
           "--start-delay", "0", "--depends", "Store,Directory"});
     // A minute of stop delay passes in well under a real second at this rate.

@@ -69,9 +69,14 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status);
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
 
 // StartServiceA: starts a stopped service (a simulated one moves through START_PENDING
-// for its start delay). Arguments are not built (ERROR_CALL_NOT_IMPLEMENTED, loudly).
-// FALSE with ERROR_SERVICE_ALREADY_RUNNING, ERROR_ACCESS_DENIED without SERVICE_START,
-// ERROR_INVALID_HANDLE, RPC_S_SERVER_UNAVAILABLE, or the error of a program that cannot run.
+// for its start delay). The services it depends on, directly or through others, that are
+// stopped start first, each after what it depends on, and the call waits until they have
+// started. Arguments are not built (ERROR_CALL_NOT_IMPLEMENTED, loudly).
+// FALSE with ERROR_SERVICE_ALREADY_RUNNING, ERROR_SERVICE_DEPENDENCY_FAIL (a dependency is
+// stopping, cannot start or does not come to run), ERROR_SERVICE_DEPENDENCY_DELETED (a
+// dependency does not exist), ERROR_CIRCULAR_DEPENDENCY, ERROR_ACCESS_DENIED without
+// SERVICE_START, ERROR_INVALID_HANDLE, RPC_S_SERVER_UNAVAILABLE, or the error of a program
+// that cannot run.
 BOOL StartServiceA(SC_HANDLE service, DWORD numServiceArgs, LPCSTR* serviceArgVectors);
 
 // EnumDependentServicesA: every service that depends on this one, directly or through

@@ -117,7 +117,10 @@ ServiceRecord create_service(machine::Database& database, const machine::Compute
                                                         " is a record and has no program");
     if (definition.program && definition.initial_state != SERVICE_STOPPED)
         throw ServiceError(ERROR_INVALID_PARAMETER, "a service with a program starts out stopped");
-    return insert_service(database, computer, definition);
+    return database.transaction([&] {
+        check_new_dependencies(database, computer, definition);
+        return insert_service(database, computer, definition);
+    });
 }
 
 void delete_service(machine::Database& database, const machine::Computer& computer, std::string_view name)
@@ -135,6 +138,7 @@ void delete_service(machine::Database& database, const machine::Computer& comput
 void start_service(machine::Database& database, const std::filesystem::path& machine,
                    const machine::Computer& computer, std::string_view name)
 {
+    start_dependencies(database, machine, computer, name);
     // Claiming the start and seeing the service stopped is one step, so two starts cannot
     // both spawn it.
     auto service = database.transaction([&] {

@@ -18,15 +18,19 @@ namespace simhost::services {
 // RPC_S_SERVER_UNAVAILABLE when the computer is unreachable.
 ServiceRecord open_service(machine::Database& database, const machine::Computer& computer, std::string_view name);
 
-// ServiceError ERROR_SERVICE_EXISTS, ERROR_INVALID_PARAMETER (a program for a remote computer)
-// or RPC_S_SERVER_UNAVAILABLE.
+// ServiceError ERROR_SERVICE_EXISTS, ERROR_INVALID_PARAMETER (a program for a remote computer),
+// RPC_S_SERVER_UNAVAILABLE, ERROR_CIRCULAR_DEPENDENCY (dependencies that lead back to the
+// service), or for a service that is to start out running while a dependency does not run,
+// ERROR_SERVICE_DEPENDENCY_DELETED or ERROR_SERVICE_DEPENDENCY_FAIL.
 ServiceRecord create_service(machine::Database& database, const machine::Computer& computer,
                              const ServiceDefinition& definition);
 // Only a stopped service can be deleted (ServiceError ERROR_SERVICE_ALREADY_RUNNING otherwise).
 void delete_service(machine::Database& database, const machine::Computer& computer, std::string_view name);
 
-// Starts a stopped service: spawns its program, or begins the record's move to RUNNING.
-// ServiceError ERROR_SERVICE_ALREADY_RUNNING, or the error of a program that cannot be run.
+// Starts a stopped service: first the services it depends on that are stopped, waiting until
+// each has started, then its own program, or the record's move to RUNNING.
+// ServiceError ERROR_SERVICE_ALREADY_RUNNING, the dependency errors of start_dependencies, or
+// the error of a program that cannot be run.
 void start_service(machine::Database& database, const std::filesystem::path& machine,
                    const machine::Computer& computer, std::string_view name);
 

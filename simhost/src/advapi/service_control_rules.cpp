@@ -19,4 +19,10 @@ DWORD control_refusal(const SERVICE_STATUS& last, DWORD control)
     }
 }
 
+bool has_started(DWORD state)
+{
+    return state == SERVICE_RUNNING || state == SERVICE_PAUSED || state == SERVICE_PAUSE_PENDING ||
+           state == SERVICE_CONTINUE_PENDING;
+}
+
 }  // namespace simhost::services

@@ -8,7 +8,7 @@ namespace simhost::kernel {
 namespace {
 
 // Sorted by number.
-constexpr std::array<std::pair<uint32_t, std::string_view>, 45> kMessages{{
+constexpr std::array<std::pair<uint32_t, std::string_view>, 49> kMessages{{
     {0, "The operation completed successfully."},
     {1, "Incorrect function."},
     {2, "The system cannot find the file specified."},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<uint32_t, std::string_view>, 45> kMessages{{
     {87, "The parameter is incorrect."},
     {120, "This function is not supported on this system."},
     {122, "The data area passed to a system call is too small."},
+    {123, "The filename, directory name, or volume label syntax is incorrect."},
     {126, "The specified module could not be found."},
     {127, "The specified procedure could not be found."},
     {161, "The specified path is invalid."},
@@ -41,15 +42,18 @@ constexpr std::array<std::pair<uint32_t, std::string_view>, 45> kMessages{{
     {1053, "The service did not respond to the start or control request in a timely fashion."},
     {1056, "An instance of the service is already running."},
     {1058, "The service cannot be started, either because it is disabled or because it has no enabled devices associated with it."},
+    {1059, "Circular service dependency was specified."},
     {1060, "The specified service does not exist as an installed service."},
     {1061, "The service cannot accept control messages at this time."},
     {1062, "The service has not been started."},
     {1063, "The service process could not connect to the service controller."},
     {1066, "The service has returned a service-specific error code."},
     {1067, "The process terminated unexpectedly."},
+    {1068, "The dependency service or group failed to start."},
     {1069, "The service did not start due to a logon failure."},
     {1072, "The specified service has been marked for deletion."},
     {1073, "The specified service already exists."},
+    {1075, "The dependency service does not exist or has been marked for deletion."},
     {1400, "Invalid window handle."},
     {1722, "The RPC server is unavailable."},
     {1813, "The specified resource type cannot be found in the image file."},
