@@ -32,12 +32,12 @@ void PrintError(const char* pszContext)
     char szMessage[256];
     DWORD dwError = GetLastError();
     if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, szMessage, sizeof(szMessage), nullptr) == 0)
-        std::snprintf(szMessage, sizeof(szMessage), "System error %lu.\n", static_cast<unsigned long>(dwError));
+        std::snprintf(szMessage, sizeof(szMessage), "System error %lu.\r\n", static_cast<unsigned long>(dwError));
     std::fprintf(stderr, "Error %s. %s", pszContext, szMessage);
 }
 
 void PrintMapiError(const char* pszContext, ULONG ulResult)
 {
-    std::fprintf(stderr, "Error %s. MAPI error %lu: %s\n", pszContext, static_cast<unsigned long>(ulResult),
+    std::fprintf(stderr, "Error %s. MAPI error %lu: %s\r\n", pszContext, static_cast<unsigned long>(ulResult),
                  PszMapiResultText(ulResult));
 }

@@ -1,5 +1,6 @@
 #include "scan_loop.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "alerts.h"
@@ -35,14 +36,50 @@ BOOL FAnswerEvent(const EVENTLOGRECORD* pRecord, ConfigEntry* pConfig, const cha
     return fReported;
 }
 
-// Reads the log newest first and answers the events newer than the mark. A log whose
-// newest record lies below the mark, or whose marked record was written at another time,
-// was cleared since: it is read whole.
-ReadEnd ReadNewEvents(HANDLE hLog, DWORD iServer, ConfigEntry* pConfig, const char* pszServer, ScanState* pState,
-                      int* pcReported)
+// Forgets what earlier passes read: the log was cleared since, so it is read whole.
+void ForgetReadRecords(DWORD iServer, ScanState* pState)
 {
-    DWORD dwMark = pState->rgdwLastRecord[iServer];
+    pState->rgdwLastRecord[iServer] = 0;
+    pState->rgReadBands[iServer].clear();
+}
+
+// TRUE when an earlier pass read the record already, in a band above the mark. *piBand is
+// the first band the reading has not passed yet, and moves down with it.
+BOOL FReadInBand(const EVENTLOGRECORD* pRecord, DWORD iServer, ScanState* pState, size_t* piBand)
+{
+    const std::vector<ReadBand>& rgBands = pState->rgReadBands[iServer];
+    while (*piBand < rgBands.size() && pRecord->RecordNumber < rgBands[*piBand].dwLow) ++*piBand;
+    if (*piBand == rgBands.size() || pRecord->RecordNumber > rgBands[*piBand].dwHigh) return FALSE;
+    const ReadBand& band = rgBands[*piBand];
+    if (pRecord->RecordNumber != band.dwHigh || pRecord->TimeWritten == band.dwHighTime) return TRUE;
+    // The band's newest record was written again: the log was cleared since.
+    ForgetReadRecords(iServer, pState);
+    return FALSE;
+}
+
+// After a reading that failed part-way, the records from dwOldestRead up to the newest of
+// this pass have been read: they make one band, which takes in every band above
+// dwOldestRead and the one it lies in.
+void RememberReadBand(DWORD iServer, DWORD dwOldestRead, ScanState* pState)
+{
+    std::vector<ReadBand>& rgBands = pState->rgReadBands[iServer];
+    ReadBand band{dwOldestRead, pState->rgdwNewest[iServer], pState->rgdwNewestTime[iServer]};
+    auto itBelow = std::find_if(rgBands.begin(), rgBands.end(),
+                                [&](const ReadBand& older) { return older.dwHigh < dwOldestRead; });
+    if (itBelow != rgBands.begin()) band.dwLow = std::min(band.dwLow, std::prev(itBelow)->dwLow);
+    rgBands.erase(rgBands.begin(), itBelow);
+    rgBands.insert(rgBands.begin(), band);
+}
+
+// Reads the log newest first and answers the events newer than the mark that no earlier
+// pass read. A log whose newest record lies below what was read before, or whose marked
+// record was written at another time, was cleared since: it is read whole. A failed read
+// is reported; *pdwOldestRead is then the last record this pass read.
+ReadEnd ReadNewEvents(HANDLE hLog, DWORD iServer, ConfigEntry* pConfig, const char* pszServer, ScanState* pState,
+                      int* pcReported, DWORD* pdwOldestRead)
+{
     std::vector<BYTE>& rgb = pState->rgbRecords;
+    size_t iBand = 0;
     for (;;) {
         DWORD cbRead = 0;
         DWORD cbNeeded = 0;
@@ -52,7 +89,11 @@ ReadEnd ReadNewEvents(HANDLE hLog, DWORD iServer, ConfigEntry* pConfig, const ch
                 rgb.resize(cbNeeded);
                 continue;
             }
-            return GetLastError() == ERROR_HANDLE_EOF ? ReadEnd::Done : ReadEnd::Failed;
+            if (GetLastError() == ERROR_HANDLE_EOF) return ReadEnd::Done;
+            char szContext[cchText];
+            std::snprintf(szContext, sizeof(szContext), "reading the event log for server %s", pszServer);
+            PrintError(szContext);
+            return ReadEnd::Failed;
         }
         for (DWORD ib = 0; ib < cbRead;) {
             if (!FCheckEventRecord(rgb.data() + ib, cbRead - ib)) {
@@ -68,12 +109,17 @@ ReadEnd ReadNewEvents(HANDLE hLog, DWORD iServer, ConfigEntry* pConfig, const ch
             if (pState->rgdwNewest[iServer] == 0) {
                 pState->rgdwNewest[iServer] = pRecord->RecordNumber;
                 pState->rgdwNewestTime[iServer] = pRecord->TimeWritten;
-                if (pRecord->RecordNumber < dwMark) dwMark = 0;
+                const std::vector<ReadBand>& rgBands = pState->rgReadBands[iServer];
+                DWORD dwTop = rgBands.empty() ? pState->rgdwLastRecord[iServer] : rgBands.front().dwHigh;
+                if (pRecord->RecordNumber < dwTop) ForgetReadRecords(iServer, pState);
             }
+            *pdwOldestRead = pRecord->RecordNumber;
+            if (FReadInBand(pRecord, iServer, pState, &iBand)) continue;
+            DWORD dwMark = pState->rgdwLastRecord[iServer];
             if (pRecord->RecordNumber <= dwMark) {
                 if (pRecord->RecordNumber != dwMark || pRecord->TimeWritten == pState->rgdwLastTime[iServer])
                     return ReadEnd::Done;
-                dwMark = 0;
+                ForgetReadRecords(iServer, pState);
             }
             if (pState->rgfFirstPass[iServer]) {
                 pState->rgfFirstPass[iServer] = FALSE;
@@ -91,6 +137,7 @@ void InitScanState(ScanState* pState)
     for (DWORD i = 0; i < cMaxServers; ++i) {
         pState->rgdwLastRecord[i] = 0;
         pState->rgdwLastTime[i] = 0;
+        pState->rgReadBands[i].clear();
         pState->rgdwNewest[i] = 0;
         pState->rgdwNewestTime[i] = 0;
         pState->rgfFirstPass[i] = TRUE;
@@ -114,12 +161,17 @@ BOOL ScanServer(const ScanOptions* pOptions, DWORD iServer, ConfigEntry* pConfig
     std::printf("Checking event log for server %s at: %s\n", pszServer, szText);
 
     int cReported = 0;
-    ReadEnd end = ReadNewEvents(hLog, iServer, pConfig, pszServer, pState, &cReported);
+    DWORD dwOldestRead = 0;
+    ReadEnd end = ReadNewEvents(hLog, iServer, pConfig, pszServer, pState, &cReported, &dwOldestRead);
     CloseEventLog(hLog);
-    // A failed read keeps the mark, so a passing fault never has the whole log reported again.
     if (end == ReadEnd::Done) {
         pState->rgdwLastRecord[iServer] = pState->rgdwNewest[iServer];
         pState->rgdwLastTime[iServer] = pState->rgdwNewestTime[iServer];
+        pState->rgReadBands[iServer].clear();
+    } else if (pState->rgdwNewest[iServer] != 0) {
+        // A failed read keeps the mark, so a passing fault never has the whole log reported
+        // again, and what it did read is not answered a second time.
+        RememberReadBand(iServer, dwOldestRead, pState);
     }
     pState->rgdwNewest[iServer] = 0;
     pState->rgdwNewestTime[iServer] = 0;

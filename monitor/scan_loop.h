@@ -10,6 +10,15 @@
 
 inline constexpr DWORD cbRecordBuffer = 65536;
 
+// Records read above the mark by passes whose reading failed part-way, so that the next
+// pass answers none of them again: the record numbers from dwLow to dwHigh, and the written
+// time of dwHigh, which tells a log that was cleared and filled again since.
+struct ReadBand {
+    DWORD dwLow;
+    DWORD dwHigh;
+    DWORD dwHighTime;
+};
+
 // What main keeps per server for the life of the process, indexed like rgpszServers.
 struct ScanState {
     // The mark: the newest record number read by the last pass that read the log to its
@@ -17,6 +26,9 @@ struct ScanState {
     // which tells a log that was cleared and filled again past the mark.
     DWORD rgdwLastRecord[cMaxServers];
     DWORD rgdwLastTime[cMaxServers];
+    // The bands read above the mark, newest first; the records between them and below
+    // them down to the mark are still to be read.
+    std::vector<ReadBand> rgReadBands[cMaxServers];
     // The first (newest) record read in the current pass, 0 until one is read.
     DWORD rgdwNewest[cMaxServers];
     DWORD rgdwNewestTime[cMaxServers];

@@ -81,7 +81,9 @@ BOOL ParseArgs(int argc, char** argv, ScanOptions* pOptions)
 
 void PrintUsage()
 {
-    std::fputs("ORSKEL.EXE\tEvent log monitoring utility.\n", stderr);
-    std::fputs("Usage: orskel -f <config file> [-t <delay in seconds>] server-list\n", stderr);
-    std::fputs("Example: orskel -f test1.cfg -t 30 server1,server2,server4\n", stderr);
+    // Every line on standard error ends as the system's message texts in the failure
+    // reports do.
+    std::fputs("ORSKEL.EXE\tEvent log monitoring utility.\r\n", stderr);
+    std::fputs("Usage: orskel -f <config file> [-t <delay in seconds>] server-list\r\n", stderr);
+    std::fputs("Example: orskel -f test1.cfg -t 30 server1,server2,server4\r\n", stderr);
 }

@@ -125,7 +125,7 @@ TEST_F(Alerts, NoRecipientsSendNothingAndAnUnknownOneFailsTheMail)
     testing::internal::CaptureStderr();
     MailNotify(&entry_, "Disk full.", "SRV1");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error sending MAPI mail message. MAPI error 14: A recipient is not known.\n");
+              "Error sending MAPI mail message. MAPI error 14: A recipient is not known.\r\n");
     EXPECT_TRUE(Mail().empty());
 }
 

@@ -1,6 +1,8 @@
 // Orskel end to end on a machine with two remote computers, on a virtual clock that runs
 // fast: the first pass only looks, a matching event brings its pop-ups, its mail and the
-// service action, and failures show as the program reports them. Each run is ended by the test.
+// service action, failures show as the program reports them, a server that goes off the
+// network in the middle of a pass has nothing answered twice, and services the tool refused
+// to let depend on each other leave the watching undisturbed. Each run is ended by the test.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,6 +54,15 @@ protected:
     void WriteEvent(const std::string& server, const std::string& source, const std::string& id = "0xC00003E8")
     {
         Tool({"eventlog", "write", "--computer", server, "--source", source, "--id", id, "--string", "disk full"});
+    }
+    // Waits (real time, bounded) until `count` mails have been sent.
+    bool Mailed(std::size_t count)
+    {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            if (json::parse(Tool({"mail", "list", "--json"})).size() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     json Popups(std::size_t count)
     {
@@ -148,10 +159,77 @@ TEST_F(OrskelEndToEnd, AStopThatTakesTooLongTimesOut)
     ASSERT_TRUE(orskel.wait_for_output("Sleeping for 16 seconds...\n")) << orskel.out() << orskel.err();
     WriteEvent("SRV1", "Slow");
     ASSERT_TRUE(orskel.wait_for_output("Reported 1 events for server SRV1.\n")) << orskel.out() << orskel.err();
-    auto err = orskel.err();
-    EXPECT_TRUE(err.starts_with("Error stopping service Slow on remote server SRV1. Timed out. ")) << err;
-    EXPECT_NE(err.find("\nError stopping service Slow on server SRV1. "), std::string::npos) << err;
+    const std::string timedOut = "The service did not respond to the start or control request in a timely fashion.\r\n";
+    EXPECT_EQ(orskel.err(), "Error stopping service Slow on remote server SRV1. Timed out. " + timedOut +
+                                "Error stopping service Slow on server SRV1. " + timedOut);
     EXPECT_EQ(orskel.out().find("successfully"), std::string::npos);
+}
+
+TEST_F(OrskelEndToEnd, AServerThatGoesOffTheNetworkMidPassHasNothingAnsweredTwice)
+{
+    // Each answered event is followed by a pause of five seconds, a real second at this
+    // rate: time enough to take the server off the network while its pass goes on.
+    Tool({"clock", "set", "2024-03-11T10:00:00", "--rate", "5"});
+    OrskelProcess orskel(machine_, {"-f", Config("1000;Big;;;Ops;\n"), "-t", "16", "SRV1,SRV2"});
+    ASSERT_TRUE(orskel.wait_for_output("Sleeping for 16 seconds...\n")) << orskel.out() << orskel.err();
+    // Two of these records fill the first read of the log; the third needs a second read.
+    for (const std::string name : {"a", "b", "c"}) {
+        Tool({"eventlog", "write", "--computer", "SRV1", "--source", "Big", "--id", "0xC00003E8", "--string",
+              name + std::string(30000, '-')});
+    }
+    ASSERT_TRUE(Mailed(1)) << orskel.out() << orskel.err();
+    Tool({"computer", "set", "SRV1", "--reachable", "no"});
+    const std::string readFailed = "Error reading the event log for server SRV1. The RPC server is unavailable.\r\n";
+    ASSERT_TRUE(orskel.wait_for_output(readFailed)) << orskel.out() << orskel.err();
+    Tool({"computer", "set", "SRV1", "--reachable", "yes"});
+
+    // The pass after the failure answers the record left unread, and the one after it nothing.
+    ASSERT_TRUE(orskel.wait_for_output("Reported 1 events for server SRV1.\n")) << orskel.out() << orskel.err();
+    std::size_t passes = OrskelProcess::occurrences(orskel.out(), "Sleeping for");
+    ASSERT_TRUE(orskel.wait_for_output("Sleeping for", passes + 1)) << orskel.out() << orskel.err();
+    EXPECT_EQ(OrskelProcess::occurrences(orskel.out(), "Reported 2 events for server SRV1.\n"), 1u) << orskel.out();
+    EXPECT_EQ(OrskelProcess::occurrences(orskel.out(), "Reported 1 events for server SRV1.\n"), 1u) << orskel.out();
+    EXPECT_EQ(orskel.err(), readFailed);
+    std::vector<std::string> mailed;
+    for (const auto& mail : json::parse(Tool({"mail", "list", "--json"}))) {
+        std::string body = mail["body"];
+        auto start = body.find("string(s): ") + 11;
+        mailed.push_back(body.substr(start, body.find('-', start) - start));
+    }
+    EXPECT_EQ(mailed, (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST_F(OrskelEndToEnd, ServicesTheToolRefusedToLetDependOnEachOtherLeaveTheWatchingUndisturbed)
+{
+    Tool({"service", "create", "Alpha", "--computer", "SRV1", "--depends", "Beta"});
+    auto loop = simhost::testing::run_tool(machine_, {"service", "create", "Beta", "--computer", "SRV1", "--depends",
+                                                      "ALPHA", "--state", "running"});
+    EXPECT_NE(loop.exit_code, 0);
+    EXPECT_EQ(loop.err, "simhost: the service Beta cannot depend on Alpha: the dependencies would form the loop "
+                        "Beta -> Alpha -> Beta\n");
+    // Without the loop: starting Alpha starts Beta, which it depends on, first.
+    Tool({"service", "create", "Beta", "--computer", "SRV1", "--start-delay", "2000"});
+    Tool({"service", "start", "Alpha", "--computer", "SRV1", "--wait", "30"});
+    EXPECT_EQ(History("Beta"), (std::vector<std::string>{"START_PENDING", "RUNNING"}));
+
+    // The first pass of SRV2 takes this record as its mark.
+    Tool({"eventlog", "write", "--computer", "SRV2", "--source", "Old", "--id", "1"});
+    OrskelProcess orskel(machine_, {"-f", Config("1000;Beta;restart;;;\n1000;Other;;;;\n"), "-t", "16", "SRV1,SRV2"});
+    ASSERT_TRUE(orskel.wait_for_output("Sleeping for 16 seconds...\n")) << orskel.out() << orskel.err();
+    WriteEvent("SRV1", "Beta");
+    WriteEvent("SRV2", "Other");
+    ASSERT_TRUE(orskel.wait_for_output("Reported 1 events for server SRV2.\n")) << orskel.out() << orskel.err();
+    auto out = orskel.out();
+    auto start = out.find("Stopping service");
+    ASSERT_NE(start, std::string::npos) << out;
+    EXPECT_EQ(out.substr(start, out.find("Reported 1") - start),
+              "Stopping service Beta and its dependents on server SRV1...\n"
+              "Service Alpha on server SRV1 was successfully stopped.\n"
+              "Service Beta on server SRV1 was successfully stopped.\n"
+              "Restarting service Beta and its dependents on server SRV1...\n"
+              "Service Beta on server SRV1 was successfully restarted.\n"
+              "Service Alpha on server SRV1 was successfully restarted.\n");
+    EXPECT_EQ(orskel.err(), "");
 }
 
 TEST_F(OrskelEndToEnd, AnUnreachableServerIsSkippedAmongSeveralAndEndsARunAlone)
@@ -192,9 +270,9 @@ TEST_F(OrskelEndToEnd, BadStartsEndWithExitCodeOne)
 {
     OrskelProcess usage(machine_, {"-f", "x.cfg", "-q", "SRV1"});
     EXPECT_EQ(usage.wait_for_exit(), 1);
-    EXPECT_EQ(usage.err(), "ORSKEL.EXE\tEvent log monitoring utility.\n"
-                           "Usage: orskel -f <config file> [-t <delay in seconds>] server-list\n"
-                           "Example: orskel -f test1.cfg -t 30 server1,server2,server4\n");
+    EXPECT_EQ(usage.err(), "ORSKEL.EXE\tEvent log monitoring utility.\r\n"
+                           "Usage: orskel -f <config file> [-t <delay in seconds>] server-list\r\n"
+                           "Example: orskel -f test1.cfg -t 30 server1,server2,server4\r\n");
     auto missing = (machine_ / "missing.cfg").string();
     OrskelProcess config(machine_, {"-f", missing, "SRV1"});
     EXPECT_EQ(config.wait_for_exit(), 1);

@@ -1,6 +1,7 @@
 // One pass over a server, on the manual clock: the first pass only takes the mark, later
 // passes answer what is new (newest first, none twice), a cleared log is read whole, a
-// failed read keeps the mark, and a record larger than the buffer is still read.
+// failed read keeps the mark and is reported, a read that fails part-way has nothing
+// answered twice and nothing skipped, and a record larger than the buffer is still read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,18 +61,30 @@ protected:
         if (pfOpened != nullptr) *pfOpened = fOpened;
         return testing::internal::GetCapturedStdout();
     }
+    // A pass whose reading fails after `readsBefore` reads; what it printed on standard error.
+    std::string PassFailingAfter(unsigned readsBefore, std::string* out = nullptr)
+    {
+        simhost::faults::inject("ReadEventLogA", {RPC_S_SERVER_UNAVAILABLE, std::nullopt}, readsBefore);
+        testing::internal::CaptureStderr();
+        std::string printed = Pass();
+        if (out != nullptr) *out = printed;
+        return testing::internal::GetCapturedStderr();
+    }
 
-    // The insertion string of each mail sent so far, in order.
+    // The insertion string of each mail sent so far, in order, up to its first full stop or
+    // dash: a record written by WriteLarge shows as its name.
     std::vector<std::string> Mailed()
     {
         auto database = simhost::machine::Database::open_machine();
         std::vector<std::string> texts;
         for (const auto& mail : simhost::machine::list_submissions(database)) {
             auto start = mail.body.find("string(s): ") + 11;
-            texts.push_back(mail.body.substr(start, mail.body.find('.', start) - start));
+            texts.push_back(mail.body.substr(start, mail.body.find_first_of(".-", start) - start));
         }
         return texts;
     }
+    // Two such records fill most of a read's 65536 bytes, so a third needs another read.
+    void WriteLarge(const std::string& name) { Write(name + std::string(30000, '-')); }
 
     simhost::testing::TempMachine machine_{"MONITOR"};
     std::string server_ = "SRV1";
@@ -139,15 +152,60 @@ TEST_F(ScanPass, AClearedLogIsReadWhole)
     EXPECT_EQ(Mailed(), (std::vector<std::string>{"c", "f", "e", "d"}));
 }
 
-TEST_F(ScanPass, AFailedReadKeepsTheMark)
+TEST_F(ScanPass, AFailedReadKeepsTheMarkAndIsReported)
 {
     Write("marked");
     Pass();
     Write("new");
-    simhost::faults::inject("ReadEventLogA", {RPC_S_SERVER_UNAVAILABLE, std::nullopt});
-    EXPECT_NE(Pass().find("Reported 0 events"), std::string::npos);
+    std::string out;
+    EXPECT_EQ(PassFailingAfter(0, &out), "Error reading the event log for server SRV1. The RPC server is unavailable.\r\n");
+    EXPECT_NE(out.find("Reported 0 events"), std::string::npos);
     EXPECT_NE(Pass().find("Reported 1 events"), std::string::npos);
     EXPECT_EQ(Mailed(), (std::vector<std::string>{"new"}));
+}
+
+TEST_F(ScanPass, AReadThatFailsPartWayHasNothingAnsweredTwiceAndNothingSkipped)
+{
+    Write("marked");
+    Pass();
+    for (const char* name : {"a", "b", "c", "d", "e"}) WriteLarge(name);
+    std::string out;
+    EXPECT_EQ(PassFailingAfter(1, &out), "Error reading the event log for server SRV1. The RPC server is unavailable.\r\n");
+    EXPECT_NE(out.find("Reported 2 events"), std::string::npos) << out;
+    EXPECT_EQ(Mailed(), (std::vector<std::string>{"e", "d"}));
+
+    // Newer records come, and the next reading fails part-way through them: two bands read.
+    WriteLarge("f");
+    WriteLarge("g");
+    PassFailingAfter(1);
+    // A reading that fails among what was read already takes nothing more in.
+    PassFailingAfter(1);
+    PassFailingAfter(2);
+    EXPECT_EQ(Mailed(), (std::vector<std::string>{"e", "d", "g", "f"}));
+
+    Write("h");
+    EXPECT_NE(Pass().find("Reported 4 events"), std::string::npos);
+    EXPECT_EQ(Mailed(), (std::vector<std::string>{"e", "d", "g", "f", "h", "c", "b", "a"}));
+    EXPECT_NE(Pass().find("Reported 0 events"), std::string::npos);
+}
+
+TEST_F(ScanPass, ALogClearedAfterAReadThatFailedPartWayIsReadWhole)
+{
+    Write("marked");
+    Pass();
+    for (const char* name : {"a", "b", "c"}) WriteLarge(name);
+    PassFailingAfter(1);
+    EXPECT_EQ(Mailed(), (std::vector<std::string>{"c", "b"}));
+    {
+        auto database = simhost::machine::Database::open_machine();
+        auto srv1 = *simhost::machine::find_computer(database, "SRV1");
+        simhost::advapi::EventLogStore(database, srv1.id, "Application").clear();
+    }
+    simhost::clock::advance(std::chrono::seconds(1));
+    // Numbered 1 to 5 again: 3 and 4 were read before the log was cleared, in other records.
+    for (const char* name : {"p", "q", "r", "s", "t"}) Write(name);
+    EXPECT_NE(Pass().find("Reported 5 events"), std::string::npos);
+    EXPECT_EQ(Mailed(), (std::vector<std::string>{"c", "b", "t", "s", "r", "q", "p"}));
 }
 
 TEST_F(ScanPass, ARecordLargerThanTheBufferIsReadWithABiggerOne)

@@ -117,9 +117,9 @@ TEST(PrintUsage, WritesTheThreeLinesToStandardError)
     testing::internal::CaptureStderr();
     PrintUsage();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ORSKEL.EXE\tEvent log monitoring utility.\n"
-              "Usage: orskel -f <config file> [-t <delay in seconds>] server-list\n"
-              "Example: orskel -f test1.cfg -t 30 server1,server2,server4\n");
+              "ORSKEL.EXE\tEvent log monitoring utility.\r\n"
+              "Usage: orskel -f <config file> [-t <delay in seconds>] server-list\r\n"
+              "Example: orskel -f test1.cfg -t 30 server1,server2,server4\r\n");
 }
 
 }  // namespace
