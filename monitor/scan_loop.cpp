@@ -49,7 +49,8 @@ BOOL FReadInBand(const EVENTLOGRECORD* pRecord, DWORD iServer, ScanState* pState
 {
     const std::vector<ReadBand>& rgBands = pState->rgReadBands[iServer];
     while (*piBand < rgBands.size() && pRecord->RecordNumber < rgBands[*piBand].dwLow) ++*piBand;
-    if (*piBand == rgBands.size() || pRecord->RecordNumber > rgBands[*piBand].dwHigh) return FALSE;
+    // Past the last band, or past every band once they were forgotten.
+    if (*piBand >= rgBands.size() || pRecord->RecordNumber > rgBands[*piBand].dwHigh) return FALSE;
     const ReadBand& band = rgBands[*piBand];
     if (pRecord->RecordNumber != band.dwHigh || pRecord->TimeWritten == band.dwHighTime) return TRUE;
     // The band's newest record was written again: the log was cleared since.
