@@ -55,6 +55,14 @@ protected:
     {
         Tool({"eventlog", "write", "--computer", server, "--source", source, "--id", id, "--string", "disk full"});
     }
+    // What the service action printed: from its first line up to the report of its pass.
+    static std::string ActionLines(const OrskelProcess& orskel)
+    {
+        auto out = orskel.out();
+        auto start = out.find("Stopping service");
+        if (start == std::string::npos) return out;
+        return out.substr(start, out.find("Reported 1", start) - start);
+    }
     // Waits (real time, bounded) until `count` mails have been sent.
     bool Mailed(std::size_t count)
     {
@@ -134,10 +142,7 @@ TEST_F(OrskelEndToEnd, ARestartStopsTheDependentsFirstAndStartsThemInReverse)
     ASSERT_TRUE(orskel.wait_for_output("Sleeping for 16 seconds...\n")) << orskel.out() << orskel.err();
     WriteEvent("SRV1", "Store");
     ASSERT_TRUE(orskel.wait_for_output("Reported 1 events for server SRV1.\n")) << orskel.out() << orskel.err();
-    auto out = orskel.out();
-    auto start = out.find("Stopping service");
-    ASSERT_NE(start, std::string::npos) << out;
-    EXPECT_EQ(out.substr(start, out.find("Reported 1") - start),
+    EXPECT_EQ(ActionLines(orskel),
               "Stopping service Store and its dependents on server SRV1...\n"
               "Service Connector on server SRV1 was successfully stopped.\n"
               "Service Gateway on server SRV1 was successfully stopped.\n"
@@ -219,10 +224,7 @@ TEST_F(OrskelEndToEnd, ServicesTheToolRefusedToLetDependOnEachOtherLeaveTheWatch
     WriteEvent("SRV1", "Beta");
     WriteEvent("SRV2", "Other");
     ASSERT_TRUE(orskel.wait_for_output("Reported 1 events for server SRV2.\n")) << orskel.out() << orskel.err();
-    auto out = orskel.out();
-    auto start = out.find("Stopping service");
-    ASSERT_NE(start, std::string::npos) << out;
-    EXPECT_EQ(out.substr(start, out.find("Reported 1") - start),
+    EXPECT_EQ(ActionLines(orskel),
               "Stopping service Beta and its dependents on server SRV1...\n"
               "Service Alpha on server SRV1 was successfully stopped.\n"
               "Service Beta on server SRV1 was successfully stopped.\n"
