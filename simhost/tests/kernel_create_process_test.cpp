@@ -31,6 +31,27 @@ protected:
         return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &info);
     }
 
+    // Starts the command line and waits for its program to end.
+    void run_to_end(LPCSTR commandLine)
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        ASSERT_TRUE(start(commandLine, 0, startup, info)) << commandLine << ": " << GetLastError();
+        EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+
+    // What the report program wrote: its argument count and first two arguments.
+    std::string report()
+    {
+        std::ifstream trace(machine_.directory() / "report.txt");
+        std::string line;
+        std::getline(trace, line);
+        return line;
+    }
+
     std::vector<simhost::kernel::ProcessRecord> records()
     {
         auto database = simhost::machine::Database::open_machine();
@@ -64,10 +85,7 @@ TEST_F(CreateProcess, StartsTheProgramWithItsArgumentsAndRecordsTheStart)
     EXPECT_TRUE(CloseHandle(info.hProcess));
     EXPECT_FALSE(GetExitCodeProcess(info.hProcess, &exitCode));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-    std::ifstream trace(machine_.directory() / "report.txt");
-    std::string line;
-    std::getline(trace, line);
-    EXPECT_EQ(line, "2:two words:x");
+    EXPECT_EQ(report(), "2:two words:x");
 
     auto started = records();
     ASSERT_EQ(started.size(), 1u);
@@ -81,17 +99,8 @@ TEST_F(CreateProcess, StartsTheProgramWithItsArgumentsAndRecordsTheStart)
 
 TEST_F(CreateProcess, APasswordOptionReachesTheProgramButItsRecordShowsAsterisks)
 {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(start("C:\\Tools\\report.exe -p\"secret word\" /PSecret2", 0, startup, info)) << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    std::ifstream trace(machine_.directory() / "report.txt");
-    std::string line;
-    std::getline(trace, line);
-    EXPECT_EQ(line, "2:-psecret word:/PSecret2");
+    run_to_end("C:\\Tools\\report.exe -p\"secret word\" /PSecret2");
+    EXPECT_EQ(report(), "2:-psecret word:/PSecret2");
 
     auto started = records();
     ASSERT_EQ(started.size(), 1u);
@@ -140,23 +149,13 @@ TEST_F(CreateProcess, ABareNameIsNeverTakenFromTheCurrentDirectory)
         fs::permissions(planted, fs::perms::owner_all);
     }
     CurrentDirectory inDownloads(downloads);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-
-    ASSERT_TRUE(start("report x", 0, startup, info)) << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    EXPECT_TRUE(fs::exists(machine_.directory() / "report.txt"));
+    run_to_end("report x");
+    EXPECT_EQ(report(), "1:x:");
     EXPECT_FALSE(fs::exists(machine_.directory() / "planted.txt"));
     EXPECT_EQ(WinExec("lonely", SW_SHOWDEFAULT), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
 
     // Named with a path, a program of the current directory runs.
-    ASSERT_TRUE(start(".\\lonely", 0, startup, info)) << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    run_to_end(".\\lonely");
     EXPECT_TRUE(fs::exists(machine_.directory() / "planted.txt"));
     auto started = records();
     ASSERT_EQ(started.size(), 2u);
