@@ -132,6 +132,28 @@ TEST_F(OrskelEndToEnd, TheFirstPassOnlyLooksAndAMatchBringsPopUpsMailAndProgress
     EXPECT_EQ(OrskelProcess::occurrences(orskel.out(), "Reported 1 events"), 1u);
 }
 
+TEST_F(OrskelEndToEnd, ANetPlantedWhereOrskelIsStartedIsNotTheOneItRuns)
+{
+    auto downloads = machine_ / "drive_c" / "Downloads";
+    fs::create_directories(downloads);
+    std::ofstream(downloads / "net.exe") << "#!/bin/sh\ntouch \"$SIMHOST_DIR/planted-net-ran\"\n";
+    fs::permissions(downloads / "net.exe", fs::perms::owner_all);
+    auto previous = fs::current_path();
+    fs::current_path(downloads);  // the child starts here
+    OrskelProcess orskel(machine_, {"-f", Config("1000;SampleService;;ADMIN1;;\n"), "-t", "16", "SRV1"});
+    fs::current_path(previous);
+    ASSERT_TRUE(orskel.wait_for_output("Sleeping for 16 seconds...\n")) << orskel.out() << orskel.err();
+
+    WriteEvent("SRV1", "SampleService");
+    auto popups = Popups(1);
+    ASSERT_EQ(popups.size(), 1u) << orskel.out() << orskel.err();
+    EXPECT_EQ(popups[0]["target"], "ADMIN1");
+    EXPECT_FALSE(fs::exists(machine_ / "planted-net-ran"));
+    auto started = json::parse(Tool({"processes", "list", "--json"}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0]["program"], "C:\\WINNT\\system32\\net.exe");
+}
+
 TEST_F(OrskelEndToEnd, ARestartStopsTheDependentsFirstAndStartsThemInReverse)
 {
     Tool({"service", "create", "Store", "--computer", "SRV1", "--state", "running", "--stop-delay", "2000",

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "kernel/command_line_secrets.h"
 #include "kernel/process_records.h"
 #include "simhost/process.h"
 #include "simhost/user.h"
@@ -28,6 +29,27 @@ protected:
     {
         std::string line = commandLine;
         return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &info);
+    }
+
+    // Starts the command line and waits for its program to end.
+    void run_to_end(LPCSTR commandLine)
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        ASSERT_TRUE(start(commandLine, 0, startup, info)) << commandLine << ": " << GetLastError();
+        EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+
+    // What the report program wrote: its argument count and first two arguments.
+    std::string report()
+    {
+        std::ifstream trace(machine_.directory() / "report.txt");
+        std::string line;
+        std::getline(trace, line);
+        return line;
     }
 
     std::vector<simhost::kernel::ProcessRecord> records()
@@ -63,10 +85,7 @@ TEST_F(CreateProcess, StartsTheProgramWithItsArgumentsAndRecordsTheStart)
     EXPECT_TRUE(CloseHandle(info.hProcess));
     EXPECT_FALSE(GetExitCodeProcess(info.hProcess, &exitCode));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-    std::ifstream trace(machine_.directory() / "report.txt");
-    std::string line;
-    std::getline(trace, line);
-    EXPECT_EQ(line, "2:two words:x");
+    EXPECT_EQ(report(), "2:two words:x");
 
     auto started = records();
     ASSERT_EQ(started.size(), 1u);
@@ -76,6 +95,72 @@ TEST_F(CreateProcess, StartsTheProgramWithItsArgumentsAndRecordsTheStart)
     EXPECT_EQ(started[0].show_window, std::optional<uint32_t>(SW_SHOWMINIMIZED));
     EXPECT_EQ(started[0].process_id, static_cast<int64_t>(info.dwProcessId));
     EXPECT_EQ(started[0].exit_code, std::optional<uint32_t>(7));
+}
+
+TEST_F(CreateProcess, APasswordOptionReachesTheProgramButItsRecordShowsAsterisks)
+{
+    run_to_end("C:\\Tools\\report.exe -p\"secret word\" /PSecret2");
+    EXPECT_EQ(report(), "2:-psecret word:/PSecret2");
+
+    auto started = records();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].command_line, "C:\\Tools\\report.exe -p******** /P********");
+}
+
+TEST(CommandLineSecrets, OnlyTheValueOfAPasswordOptionIsHidden)
+{
+    struct Case {
+        const char* given;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {R"(C:\MAILEXE\IMPORT.EXE admin -p"secret word" -gsmtp -fC:\x.txt -v)",
+         R"(C:\MAILEXE\IMPORT.EXE admin -p******** -gsmtp -fC:\x.txt -v)"},
+        {"IMPORT.EXE admin -pa", "IMPORT.EXE admin -p********"},
+        {"IMPORT.EXE admin \"-Pquoted whole\"  -v", "IMPORT.EXE admin -P********  -v"},
+        {"IMPORT.EXE admin -p -v", "IMPORT.EXE admin -p -v"},  // no value: nothing to hide
+        {"-pname.exe x", "-pname.exe x"},                      // the program is no option
+        {"net send ADMIN1 parts pp -xp", "net send ADMIN1 parts pp -xp"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(simhost::kernel::hide_command_line_secrets(c.given), c.recorded) << c.given;
+}
+
+// Runs the test in `directory`, and back where it was afterwards.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
+    ~CurrentDirectory() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+TEST_F(CreateProcess, ABareNameIsNeverTakenFromTheCurrentDirectory)
+{
+    auto system = machine_.directory() / "drive_c" / "WINNT" / "system32";
+    auto downloads = machine_.directory() / "drive_c" / "Downloads";
+    fs::create_directories(system);
+    fs::create_directories(downloads);
+    fs::copy_file(tools_ / "report.exe", system / "report.exe");
+    for (const char* name : {"report.exe", "lonely.exe"}) {
+        auto planted = downloads / name;
+        std::ofstream(planted) << "#!/bin/sh\necho planted > \"$SIMHOST_DIR/planted.txt\"\n";
+        fs::permissions(planted, fs::perms::owner_all);
+    }
+    CurrentDirectory inDownloads(downloads);
+    run_to_end("report x");
+    EXPECT_EQ(report(), "1:x:");
+    EXPECT_FALSE(fs::exists(machine_.directory() / "planted.txt"));
+    EXPECT_EQ(WinExec("lonely", SW_SHOWDEFAULT), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+
+    // Named with a path, a program of the current directory runs.
+    run_to_end(".\\lonely");
+    EXPECT_TRUE(fs::exists(machine_.directory() / "planted.txt"));
+    auto started = records();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].program, "C:\\WINNT\\system32\\report.exe");
+    EXPECT_EQ(started[1].program, "C:\\Downloads\\lonely.exe");
 }
 
 TEST_F(CreateProcess, FailuresSayWhy)

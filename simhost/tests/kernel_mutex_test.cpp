@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "simhost/mutex.h"
+#include "simhost/process_end.h"
 #include "temp_machine.h"
 
 namespace {
@@ -130,7 +131,9 @@ TEST(MutexChild, HoldsTheNamedMutexUntilTold)
     touch(signals / "owned");
     if (!wait_for_file(signals / "go")) _exit(4);
     if (std::filesystem::exists(signals / "release")) ReleaseMutex(mutex);
-    _exit(0);
+    // At once, so that ending without releasing leaves the mutex abandoned; what a sanitizer
+    // finds still comes out in the exit code the other process checks.
+    simhost::end_process_now(0);
 }
 
 pid_t start_child(const std::filesystem::path& signals)

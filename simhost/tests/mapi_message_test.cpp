@@ -46,7 +46,9 @@ protected:
         std::vector<BYTE> bytes;
         for (ULONG index = 0; index < list->aEntries[0].cValues; ++index) {
             const SPropValue& value = list->aEntries[0].rgPropVals[index];
-            if (value.ulPropTag == PR_EMAIL_ADDRESS) EXPECT_STREQ(value.Value.lpszA, kAliceDn);
+            if (value.ulPropTag == PR_EMAIL_ADDRESS) {
+                EXPECT_STREQ(value.Value.lpszA, kAliceDn);
+            }
             if (value.ulPropTag == PR_ENTRYID) bytes.assign(value.Value.bin.lpb, value.Value.bin.lpb + value.Value.bin.cb);
         }
         FreePadrlist(list);
@@ -181,7 +183,9 @@ TEST_F(MapiMessage, ResolveNameFindsRecipientsByDisplayName)
                 const SPropValue& value = list->aEntries[0].rgPropVals[index];
                 entryId = entryId || value.ulPropTag == PR_ENTRYID;
                 kept = kept || (value.ulPropTag == PR_RECIPIENT_TYPE && value.Value.l == MAPI_CC);
-                if (value.ulPropTag == PR_DISPLAY_TYPE) EXPECT_EQ(value.Value.ul, c.displayType) << c.name;
+                if (value.ulPropTag == PR_DISPLAY_TYPE) {
+                    EXPECT_EQ(value.Value.ul, c.displayType) << c.name;
+                }
             }
             EXPECT_TRUE(entryId && kept) << c.name;
         }

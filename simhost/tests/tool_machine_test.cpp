@@ -1,6 +1,8 @@
 // The `simhost` tool's machine commands: init, clock and computer, run as a person would.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "machine/machine_directory.h"
@@ -32,6 +34,41 @@ TEST(ToolMachine, InitMakesTheMachineOnceAndComputersAreListed)
     auto duplicate = run_tool(directory, {"computer", "add", "srv2"});
     EXPECT_EQ(duplicate.exit_code, 1);
     EXPECT_EQ(duplicate.err, "simhost: the computer Srv2 exists already\n");
+    std::filesystem::remove_all(directory);
+}
+
+unsigned mode_of(const std::filesystem::path& path)
+{
+    struct stat status{};
+    return stat(path.c_str(), &status) == 0 ? static_cast<unsigned>(status.st_mode & 07777) : 0xFFFFu;
+}
+
+TEST(ToolMachine, TheMachineIsItsOwnersAloneAndAWiderOneIsPointedOut)
+{
+    auto directory = std::filesystem::temp_directory_path() / ("simhost-tool-private-" + std::to_string(getpid()));
+    auto database = directory / "machine.db";
+    mode_t previous = umask(0);  // whatever the umask would allow
+    auto made = run_tool(directory, {"init"});
+    auto written = run_tool(directory, {"eventlog", "write", "--source", "Test", "--id", "0x1"});
+    umask(previous);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    EXPECT_EQ(written.exit_code, 0) << written.err;
+    EXPECT_EQ(made.err.find("warning"), std::string::npos) << made.err;
+    EXPECT_EQ(mode_of(directory), 0700u);
+    EXPECT_EQ(mode_of(database), 0600u);
+    if (std::filesystem::exists(directory / "machine.db-wal")) {
+        EXPECT_EQ(mode_of(directory / "machine.db-wal"), 0600u);
+    }
+
+    // A machine opened to others by hand still works, and every command says so.
+    std::filesystem::permissions(directory, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(database, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+    auto listed = run_tool(directory, {"computer", "list"});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.err, "simhost: warning: other users can reach " + directory.string() + " (mode 0705), " +
+                              database.string() + " (mode 0640); chmod 700 " + directory.string() + "; chmod 600 " +
+                              database.string() + " keeps the machine to you\n");
     std::filesystem::remove_all(directory);
 }
 

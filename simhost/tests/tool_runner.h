@@ -33,7 +33,7 @@ inline std::string read_file(const std::filesystem::path& file)
 
 // How to start a program: its working directory and variables set for it alone.
 struct RunOptions {
-    std::optional<std::filesystem::path> directory;
+    std::optional<std::filesystem::path> directory{};
     std::vector<std::pair<std::string, std::string>> environment;
 };
 

@@ -107,6 +107,30 @@ TEST_F(ToolService, AWaitForRunningEndsWhenTheServiceStopsInstead)
     EXPECT_EQ(start.err, "simhost: the service NoLogon stopped (win32 exit code 1069, service exit code 0)\n");
 }
 
+TEST_F(ToolService, AStartWithoutWaitSaysSoWhenTheProgramEndsAtOnce)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> program;
+        int win32ExitCode;
+    };
+    const Case cases[] = {
+        {"Quitter", {"--program", "/bin/false"}, 1067},  // ends without a word to the manager
+        {"NoLogon", {"--program", SIMHOST_TEST_SERVICE_PATH, "--arg", "fail-start"}, 1069},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> create{"service", "create", c.name};
+        create.insert(create.end(), c.program.begin(), c.program.end());
+        tool(create);
+        auto start = run_tool(machine_.directory(), {"service", "start", c.name});
+        EXPECT_EQ(start.exit_code, 1) << c.name;
+        EXPECT_EQ(start.err, "simhost: the service " + c.name +
+                                 " stopped as soon as it was started (win32 exit code " +
+                                 std::to_string(c.win32ExitCode) + ", service exit code 0); its output is in " +
+                                 (machine_.directory() / "logs" / ("service-" + c.name + ".log")).string() + "\n");
+    }
+}
+
 TEST_F(ToolService, StartAndControlMistakesAreRefusedWithOneLine)
 {
     tool({"service", "create", "Missing", "--program", (machine_.directory() / "no-such-program").string()});

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "machine/machine_init.h"
 #include "tool_command.h"
 
 namespace {
@@ -45,6 +46,8 @@ int run(int argc, char** argv)
     }
     if (!command) throw simhost::tool::UsageError("missing command (see simhost --help)");
     auto machine = machine_directory(std::move(directoryOption));
+    if (auto warning = simhost::machine::machine_access_warning(machine))
+        std::cerr << "simhost: warning: " << *warning << '\n';
     for (const auto& group : command_groups()) {
         if (group.name == command) {
             group.run(arguments, machine);

@@ -61,7 +61,7 @@ OrganisationFile read_organisation_file(const std::filesystem::path& file)
     nlohmann::json root = read_json_file(file);
     reader.object(root, "");
     reader.only_keys(root, {"organisation", "site", "servers", "agent", "containers"}, "");
-    OrganisationFile organisation{dn_name(reader, root, "organisation", ""), dn_name(reader, root, "site", ""), {}, {}};
+    OrganisationFile organisation{dn_name(reader, root, "organisation", ""), dn_name(reader, root, "site", ""), {}, {}, {}};
 
     auto servers = root.find("servers");
     if (servers == root.end() || !servers->is_array() || servers->empty())

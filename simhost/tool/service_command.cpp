@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 #include "advapi/service_control_manager.h"
 #include "machine/iso_time.h"
@@ -96,6 +97,40 @@ void create(Arguments& arguments, machine::Database& database, const machine::Co
     services::create_service(database, computer, definition);
 }
 
+// A start without --wait is still watched until the service has reported RUNNING (or
+// another state past its start), for at most this long: a program that ends before then
+// (it cannot run, or it fails at once) is no started service. A service still starting
+// afterwards is left to start, as the platform does.
+constexpr auto kStartWatch = std::chrono::seconds(3);
+constexpr auto kStartPoll = std::chrono::milliseconds(10);
+
+bool reported_past_start(const std::vector<services::StatusReport>& reports, std::size_t since)
+{
+    for (std::size_t i = since; i < reports.size(); ++i) {
+        DWORD state = reports[i].status.dwCurrentState;
+        if (state != SERVICE_START_PENDING && state != SERVICE_STOPPED) return true;
+    }
+    return false;
+}
+
+void watch_start(machine::Database& database, const machine::Computer& computer, const std::filesystem::path& machine,
+                 const std::string& name, std::size_t reportsBefore)
+{
+    auto giveUp = std::chrono::steady_clock::now() + kStartWatch;
+    for (;;) {
+        auto service = services::open_service(database, computer, name);
+        if (reported_past_start(services::status_history(database, service.id), reportsBefore)) return;
+        const SERVICE_STATUS& status = service.status;
+        if (status.dwCurrentState == SERVICE_STOPPED)
+            throw ToolError("the service " + service.definition.name + " stopped as soon as it was started (win32 exit code " +
+                            std::to_string(status.dwWin32ExitCode) + ", service exit code " +
+                            std::to_string(status.dwServiceSpecificExitCode) + "); its output is in " +
+                            services::service_log_file(machine, service).string());
+        if (std::chrono::steady_clock::now() >= giveUp) return;
+        std::this_thread::sleep_for(kStartPoll);
+    }
+}
+
 void control(Arguments& arguments, machine::Database& database, const machine::Computer& computer,
              const std::filesystem::path& machine, const std::string& action)
 {
@@ -105,7 +140,11 @@ void control(Arguments& arguments, machine::Database& database, const machine::C
     arguments.finish();
     DWORD target = SERVICE_RUNNING;
     if (action == "start") {
+        auto service = services::open_service(database, computer, name);
+        bool runsAProgram = service.definition.program && service.computer.local;
+        auto reportsBefore = services::status_history(database, service.id).size();
         services::start_service(database, machine, computer, name);
+        if (!wait && runsAProgram) watch_start(database, computer, machine, name, reportsBefore);
     } else {
         static const std::pair<const char*, std::pair<DWORD, DWORD>> kControls[] = {
             {"stop", {SERVICE_CONTROL_STOP, SERVICE_STOPPED}},

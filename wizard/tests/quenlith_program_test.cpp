@@ -83,9 +83,11 @@ click frm6.cmdNext
               "Help Desk\tSMTP:help@org.example\r\nBob Baker\tSMTP:BobB@org.example\r\n"
               "Alice Archer\tSMTP:AliceA@org.example\r\n");
     auto started = run_tool(machine_.Root(), {"processes", "list", "--json"});
-    EXPECT_NE(started.out.find(R"(C:\\MAILEXE\\IMPORT.EXE admin -p\"secret word\" -gsmtp -fC:\\exports\\import.txt -v)"),
+    // The record of the start keeps the password to itself.
+    EXPECT_NE(started.out.find(R"(C:\\MAILEXE\\IMPORT.EXE admin -p******** -gsmtp -fC:\\exports\\import.txt -v)"),
               std::string::npos)
         << started.out;
+    EXPECT_EQ(started.out.find("secret"), std::string::npos) << started.out;
 }
 
 TEST_F(QuenlithProgram, MailsTheImportFileToTheRecipientsTheOperatorNames)

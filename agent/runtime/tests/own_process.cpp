@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "simhost/process_end.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ namespace {
         std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
                      result.message());
     }
-    std::fflush(stderr);
-    std::_Exit(failed ? 1 : 0);
+    // Ending at once leaves the runtime's threads alone; a sanitizer's findings still fail the test.
+    simhost::end_process_now(failed ? 1 : 0);
 }
 
 }  // namespace

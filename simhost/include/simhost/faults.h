@@ -13,7 +13,7 @@ namespace simhost::faults {
 
 struct Fault {
     DWORD error = ERROR_NOT_ENOUGH_MEMORY;  // the last error the failing call sets
-    std::optional<uint64_t> result;         // a specific result, where a call has several (WAIT_ABANDONED)
+    std::optional<uint64_t> result{};       // a specific result, where a call has several (WAIT_ABANDONED)
 };
 
 // The call named `call` fails `times` times after `skip` successful calls.

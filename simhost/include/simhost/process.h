@@ -43,10 +43,12 @@ inline constexpr DWORD CREATE_NEW_PROCESS_GROUP = 0x00000200;
 // new process and its primary thread (both signalled when it ends; close them with
 // CloseHandle) and their ids. The command line is split by the platform's rules and
 // handed to the program as its arguments. Without an application name the program is the
-// command line's first word, looked up in the program's directory, the current directory,
-// the system directories and PATH, with ".exe" tried first when the name has no extension.
-// Every start is recorded on the machine (`simhost processes list`) with the command line,
-// the creation flags and the show-window value of STARTF_USESHOWWINDOW.
+// command line's first word, looked up in the program's directory, the system directories
+// and the absolute directories of PATH, with ".exe" tried first when the name has no
+// extension; a program in the current directory runs only when named with a path (.\NAME).
+// Every start is recorded on the machine (`simhost processes list`) with the command line
+// (the value of a password option -pVALUE or /pVALUE shown as asterisks; the program gets
+// it whole), the creation flags and the show-window value of STARTF_USESHOWWINDOW.
 // FALSE with ERROR_FILE_NOT_FOUND when the program is not found, ERROR_ACCESS_DENIED or
 // ERROR_BAD_EXE_FORMAT when it cannot be run, ERROR_INVALID_PARAMETER without a command line
 // or without the two structures. Only the creation flags CREATE_NEW_PROCESS_GROUP and

@@ -16,23 +16,12 @@ namespace simhost::services {
 namespace {
 
 constexpr uint32_t kRequestMagic = 0x43534853;  // "SHSC"
-constexpr auto kBindPatience = std::chrono::seconds(3);
 constexpr auto kRequestPatience = std::chrono::seconds(2);
 
 struct Request {
     uint32_t magic;
     uint32_t control;
 };
-
-uint64_t fnv1a(std::string_view text)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
 
 socklen_t abstract_address(const std::string& name, sockaddr_un& address)
 {
@@ -78,23 +67,21 @@ bool write_exactly(int socket, const void* buffer, std::size_t size)
     return true;
 }
 
-// Controls come only from processes of the user that runs the service: the abstract
-// namespace is open to every user of the host.
-bool peer_is_same_user(int socket)
+std::optional<ucred> peer_of(int socket)
 {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return std::nullopt;
+    return peer;
+}
+
+bool peer_is_same_user(int socket)
+{
+    auto peer = peer_of(socket);
+    return peer && peer->uid == geteuid();
 }
 
 }  // namespace
-
-std::string control_socket_name(const std::filesystem::path& machine, int64_t serviceId)
-{
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(machine.string())));
-    return std::string("simhost/") + hash + "/service/" + std::to_string(serviceId);
-}
 
 ControlSocketServer::ControlSocketServer(const std::string& name)
 {
@@ -107,15 +94,12 @@ ControlSocketServer::ControlSocketServer(const std::string& name)
         throw ServiceError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT, std::string("cannot make the control socket: ") +
                                                                         std::strerror(errno));
     }
-    auto giveUp = std::chrono::steady_clock::now() + kBindPatience;
-    while (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         int error = errno;
-        if (error != EADDRINUSE || std::chrono::steady_clock::now() >= giveUp) {
-            stop();
-            throw ServiceError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT,
-                               "cannot bind the control socket " + name + ": " + std::strerror(error));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop();
+        throw ServiceError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT,
+                           "cannot bind the control socket " + name + ": " +
+                               (error == EADDRINUSE ? "another process holds it" : std::strerror(error)));
     }
     if (listen(listener_, 8) != 0) {
         int error = errno;
@@ -182,6 +166,14 @@ std::optional<DWORD> send_control(const std::string& name, DWORD control, std::c
         ~Closer() { close(fd); }
     } closer{connection};
     if (connect(connection, reinterpret_cast<sockaddr*>(&address), length) != 0) return std::nullopt;
+    // SO_PEERCRED gives the listener's user as it was when it began to listen.
+    auto peer = peer_of(connection);
+    if (!peer || peer->uid != geteuid())
+        throw ServiceError(ERROR_ACCESS_DENIED,
+                           "its control socket is held by " +
+                               (peer ? "process " + std::to_string(peer->pid) + " of user " + std::to_string(peer->uid)
+                                     : std::string("a process of unknown user")) +
+                               ", not by the service; no control was sent");
     set_timeout(connection, limit);
     Request request{kRequestMagic, control};
     DWORD result = 0;

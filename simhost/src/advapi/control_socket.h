@@ -1,11 +1,10 @@
 // The control socket between `simhost service` and a service process: a Unix socket in the
-// abstract namespace (no path-length limit, gone when the process is), named after the
-// machine and the service. Only processes of the same user are heard.
+// abstract namespace (no path-length limit, gone when the process is). That namespace is
+// open to every user of the host, so each end checks that the other runs as its own user.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,12 +17,10 @@ namespace simhost::services {
 // The variable that tells a spawned service process which service it is.
 inline constexpr const char* kServiceChannelVariable = "SIMHOST_SERVICE_CHANNEL";
 
-std::string control_socket_name(const std::filesystem::path& machine, int64_t serviceId);
-
 class ControlSocketServer {
 public:
-    // Binds the name, waiting briefly while a previous process of the service still holds
-    // it; ServiceError ERROR_FAILED_SERVICE_CONTROLLER_CONNECT when it stays taken.
+    // Binds the name (a fresh one for every start, see control_endpoints.h); ServiceError
+    // ERROR_FAILED_SERVICE_CONTROLLER_CONNECT when it cannot, a name taken already included.
     explicit ControlSocketServer(const std::string& name);
     ControlSocketServer(const ControlSocketServer&) = delete;
     ControlSocketServer& operator=(const ControlSocketServer&) = delete;
@@ -44,7 +41,9 @@ private:
 };
 
 // Sends a control and gives the service's answer; nullopt when nobody listens on the name.
-// ERROR_SERVICE_REQUEST_TIMEOUT when the answer does not come within `limit`.
+// ERROR_SERVICE_REQUEST_TIMEOUT when the answer does not come within `limit`. ServiceError
+// ERROR_ACCESS_DENIED, the control unsent, when the listener runs as another user: it is
+// not the service, whatever it would answer.
 std::optional<DWORD> send_control(const std::string& name, DWORD control, std::chrono::milliseconds limit);
 
 }  // namespace simhost::services

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "advapi/control_endpoints.h"
 #include "advapi/control_socket.h"
 #include "advapi/service_dependents.h"
 #include "advapi/service_control_rules.h"
@@ -149,6 +150,7 @@ void start_service(machine::Database& database, const std::filesystem::path& mac
         if (runs_a_program(found)) {
             set_current_status(database, found.id, status_of(SERVICE_START_PENDING, 0));
             set_process(database, found.id, std::nullopt, 0);
+            assign_control_endpoint(database, found.id);
         } else {
             begin_move(database, found, SERVICE_START_PENDING, SERVICE_RUNNING, found.definition.start_delay_ms);
         }
@@ -203,7 +205,15 @@ void control_service(machine::Database& database, const std::filesystem::path& m
         return;
     }
     if (service.status.dwCurrentState == SERVICE_STOPPED) refuse(ERROR_SERVICE_NOT_ACTIVE, service, control);
-    auto answer = send_control(control_socket_name(machine, service.id), control, kControlPatience);
+    std::optional<DWORD> answer;
+    if (auto endpoint = control_endpoint(database, service.id)) {
+        try {
+            answer = send_control(*endpoint, control, kControlPatience);
+        } catch (const ServiceError& error) {
+            throw ServiceError(error.code(), "the service " + service.definition.name + " cannot be sent " +
+                                                 control_name(control) + ": " + error.what());
+        }
+    }
     if (!answer) {
         // Nobody listens: the process has not joined yet, or it is gone.
         service = open_service(database, computer, name);

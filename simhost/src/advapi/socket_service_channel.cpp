@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "advapi/control_endpoints.h"
 #include "advapi/control_socket.h"
 #include "advapi/service_channel.h"
 #include "advapi/service_records.h"
@@ -66,8 +67,11 @@ std::unique_ptr<ServiceChannel> socket_service_channel()
         if (!service)
             throw ServiceError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT,
                                "the service " + std::string(serviceName) + " does not exist on this machine");
-        auto socketName = control_socket_name(*machineDirectory, service->id);
-        return std::make_unique<SocketServiceChannel>(std::move(database), *service, socketName);
+        auto endpoint = control_endpoint(database, service->id);
+        if (!endpoint)
+            throw ServiceError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT,
+                               "the service " + service->definition.name + " was not started by its manager");
+        return std::make_unique<SocketServiceChannel>(std::move(database), *service, *endpoint);
     } catch (const machine::DatabaseError& error) {
         throw ServiceError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT, error.what());
     }

@@ -1,9 +1,8 @@
 // The runtime library's start-up for a windowed program.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "simhost/kernel.h"
+#include "simhost/process_end.h"
 #include "simhost/user.h"
 #include "simhost/winmain.h"
 
@@ -41,8 +40,6 @@ int main(int argc, char** argv)
     int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     // The platform ends a program's other threads together with the process. Here they would
     // go on running while static objects are destroyed under them (a thread that is just
-    // ending runs simhost's exit hooks), so the process ends without those destructors, once
-    // what was written to the standard streams is out.
-    std::fflush(nullptr);
-    std::_Exit(exitCode);
+    // ending runs simhost's exit hooks), so the process ends without those destructors.
+    simhost::end_process_now(exitCode);
 }

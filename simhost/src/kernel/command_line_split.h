@@ -13,4 +13,12 @@ namespace simhost::kernel {
 // and the quote toggles quoting, 2n+1 give n and a literal quote, other backslashes stay.
 std::vector<std::string> split_command_line(std::string_view commandLine);
 
+// A word and where its source text lies in the command line, quotes included.
+struct CommandLineWord {
+    std::string text;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+std::vector<CommandLineWord> split_command_line_words(std::string_view commandLine);
+
 }  // namespace simhost::kernel

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/command_line_secrets.h"
 #include "kernel/command_line_split.h"
 #include "kernel/file_search.h"
 #include "kernel/handle_table.h"
@@ -181,7 +182,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
 
     ProcessRecord start;
     start.started_by = program_platform_path();
-    start.command_line = line;
+    start.command_line = hide_command_line_secrets(line);
     start.program = program->platform_path;
     start.creation_flags = creationFlags;
     start.startup_flags = startupInfo->dwFlags;

@@ -22,8 +22,10 @@ std::string current_directory()
     return error ? std::string() : machine::to_platform_path(current);
 }
 
+enum class PathEntries { all, absolute_only };
+
 // PATH is the process's native PATH: directories separated by ':'.
-void append_path_variable(std::vector<std::string>& directories)
+void append_path_variable(std::vector<std::string>& directories, PathEntries which)
 {
     const char* variable = std::getenv("PATH");
     if (variable == nullptr) return;
@@ -31,7 +33,8 @@ void append_path_variable(std::vector<std::string>& directories)
     while (!rest.empty()) {
         auto end = rest.find(':');
         auto entry = rest.substr(0, end);
-        if (!entry.empty()) directories.emplace_back(entry);
+        bool wanted = !entry.empty() && (which == PathEntries::all || entry.front() == '/');
+        if (wanted) directories.emplace_back(entry);
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
@@ -67,15 +70,15 @@ std::vector<std::string> search_path_directories()
     std::vector<std::string> directories{program_directory()};
     for (auto& directory : system_directories()) directories.push_back(std::move(directory));
     directories.push_back(current_directory());
-    append_path_variable(directories);
+    append_path_variable(directories, PathEntries::all);
     return directories;
 }
 
 std::vector<std::string> program_search_directories()
 {
-    std::vector<std::string> directories{program_directory(), current_directory()};
+    std::vector<std::string> directories{program_directory()};
     for (auto& directory : system_directories()) directories.push_back(std::move(directory));
-    append_path_variable(directories);
+    append_path_variable(directories, PathEntries::absolute_only);
     return directories;
 }
 

@@ -19,8 +19,10 @@ struct FoundFile {
 // The directories SearchPathA walks for a null path: the program's directory, the system
 // directory, C:\WINNT\system, C:\WINNT, the current directory, then PATH.
 std::vector<std::string> search_path_directories();
-// The directories the program of a command line is looked for in: the program's directory,
-// the current directory, the system directory, C:\WINNT\system, C:\WINNT, then PATH.
+// The directories the bare program name of a command line is looked for in: the program's
+// directory, the system directory, C:\WINNT\system, C:\WINNT, then the absolute entries of
+// PATH. The current directory is left out, so that a program planted there cannot stand in
+// for a system program; one named with a path (.\NAME) runs from there all the same.
 std::vector<std::string> program_search_directories();
 
 // The first regular file named `name` in `directories`, or where `name` says when it has
