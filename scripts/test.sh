@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Usage: scripts/test.sh [preset]  (default, asan, tsan)
+# Builds everything and runs every test. Usage: scripts/test.sh [preset [ctest options...]]
+# (preset: default, asan, tsan; options such as -R REGEX choose the tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset"
+ctest --preset "$preset" "${@:2}"
