@@ -200,7 +200,10 @@ TEST_F(AgentLifeCycle, AnotherAgentHoldingMapiSvcInfFailsTheStartAfterThirtySeco
     HANDLE hMutex = CreateMutexA(nullptr, TRUE, szAgentServiceInfMutex);
     ASSERT_NE(hMutex, nullptr);
     auto startup = std::async(std::launch::async, [] { return HrAgentStartup(nullptr, nullptr, nullptr, nullptr); });
-    ASSERT_TRUE(simhost::clock::wait_for_timed_waiters(1));
+    if (!simhost::clock::wait_for_timed_waiters(1)) {
+        ReleaseMutex(hMutex);  // so that the start-up, and with it the test, ends
+        FAIL() << "the start-up does not wait for the lock with a time limit";
+    }
     simhost::clock::advance(std::chrono::milliseconds(dwAgentServiceInfWait - 1));
     EXPECT_EQ(startup.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     simhost::clock::advance(std::chrono::milliseconds(1));
