@@ -72,7 +72,8 @@ uint64_t CbUnoccupied(const DecodeContext& ctx) { return ctx.cbArea - ctx.cbOccu
 // Counts a target of cbTarget bytes as occupied, before anything is allocated or copied
 // for it. Targets that share bytes count once for each use, as the writer never shares
 // them; so a blob whose values point many times at one large target is refused at the
-// first use that no longer fits, and decoding never costs more than the blob's size.
+// first use that no longer fits, and what decoding costs stays in proportion to the
+// blob's own size.
 HRESULT HrOccupy(DecodeContext& ctx, uint64_t cbTarget)
 {
     if (cbTarget > CbUnoccupied(ctx)) return E_FAIL;
