@@ -207,8 +207,9 @@ TEST_F(AgentLifeCycle, AnotherAgentHoldingMapiSvcInfFailsTheStartAfterThirtySeco
     simhost::clock::advance(std::chrono::milliseconds(dwAgentServiceInfWait - 1));
     EXPECT_EQ(startup.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     simhost::clock::advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(startup.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(ReleaseMutex(hMutex));  // lets a start-up that still waits end the test
     HRESULT hr = startup.get();
-    EXPECT_TRUE(ReleaseMutex(hMutex));
     CloseHandle(hMutex);
 
     EXPECT_EQ(hr, hrAgentServiceInfBusy);
