@@ -19,6 +19,11 @@ HANDLE g_hAgentStopEvent = nullptr;
 
 const ULONG cbServiceName = 256;
 
+// Says which lock was not free, so that the administrator looks for the agent that holds it.
+static_assert(dwAgentServiceInfWait == 30000, "the event names the wait");
+const char szServiceInfBusy[] = "Sorvane Agent failed to create profile.\r\nAnother agent kept MAPISVC.INF "
+                                "locked for more than 30 seconds.";
+
 void LogInformation(LPCSTR pszText) { LogAgentEvent(EVENT_AGENT_INFORMATION, 1, pszText, 0); }
 void LogError(LPCSTR pszText) { LogAgentEvent(EVENT_AGENT_ERROR, 1, pszText, 0); }
 
@@ -77,7 +82,7 @@ HRESULT HrAgentLogon()
         LogError("Sorvane Agent failed to create profile.");
     } else if (hr = HrCreateAgentProfile(szServiceName, szProfileName); FAILED(hr) && hr != E_ACCESSDENIED) {
         // E_ACCESSDENIED: a profile of the name exists, and the logon uses it as it is.
-        LogError("Sorvane Agent failed to create profile.");
+        LogError(hr == hrAgentServiceInfBusy ? szServiceInfBusy : "Sorvane Agent failed to create profile.");
     } else if (FAILED(hr = MAPILogonEx(0, szProfileName, szPassword,
                                        MAPI_NT_SERVICE | MAPI_NO_MAIL | MAPI_EXTENDED | MAPI_NEW_SESSION,
                                        &g_lpAgentSession))) {

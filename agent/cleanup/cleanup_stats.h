@@ -31,14 +31,14 @@ struct CleanupStats {
     // The current mailbox.
     ULONG cItemsMailbox;      // moves and deletions together, against cItemLimit
     ULONG fLimitReached;
-    ULONG cItemsPass;         // items collected since the purge began
-    ULONG cDeletedMailbox;    // items collected by the purge
+    ULONG cItemsPass;         // items moved or deleted since the purge began
+    ULONG cDeletedMailbox;    // items deleted by the purge
     ULONG cReportLines;
     ReportLine* pReportHead;
     ReportLine* pReportTail;
     char szDisplayName[cchReportName];
-    // The run's totals. The byte sums are 64-bit, so that a run that moves more than
-    // 4 GB reports its true size.
+    // The run's totals, of what was really moved or deleted. The byte sums are 64-bit,
+    // so that a run that moves more than 4 GB reports its true size.
     ULONG cMailboxes;
     ULONG cMoved;
     uint64_t cbMoved;

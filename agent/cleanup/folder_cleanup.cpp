@@ -24,6 +24,18 @@ BOOL FIsSystemCleanupName(const SPropValue& value)
     return PROP_TYPE(value.ulPropTag) == PT_STRING8 && lstrcmpiA(value.Value.lpszA, szSystemCleanup) == 0;
 }
 
+void CountDisposed(ULONG cItems, uint64_t cbItems, CleanupStats* lpStats)
+{
+    if (lpStats->ulMode == ulModeDelete) {
+        lpStats->cDeleted += cItems;
+        lpStats->cbDeleted += cbItems;
+    } else {
+        lpStats->cMoved += cItems;
+        lpStats->cbMoved += cbItems;
+    }
+    lpStats->cItemsPass += cItems;
+}
+
 }  // namespace
 
 HRESULT HrCleanupMailbox(CMailboxStore* lpStore, CMapiEntryId* lpOwnerEntryId, CleanupStats* lpStats)
@@ -95,6 +107,7 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
     LPSRowSet lpRows = nullptr;
     LPENTRYLIST lpEntries = nullptr;
     ULONG cFolderItems = 0;
+    uint64_t cbFolderItems = 0;
     SizedSPropTagArray<3> columns{3, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE}};
     SizedSSortOrderSet<1> sort{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
 
@@ -125,16 +138,9 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
             hr = lpEntries == nullptr ? HrNewEntryIdList(entryId.cb, entryId.lpb, &lpEntries)
                                       : HrAddToEntryIdList(entryId.cb, entryId.lpb, lpEntries);
             if (FAILED(hr)) break;
-            uint64_t cbItem = PROP_TYPE(lpProps[iColSize].ulPropTag) == PT_LONG ? lpProps[iColSize].Value.ul : 0;
-            if (lpStats->ulMode == ulModeDelete) {
-                lpStats->cDeleted++;
-                lpStats->cbDeleted += cbItem;
-            } else {
-                lpStats->cMoved++;
-                lpStats->cbMoved += cbItem;
-            }
-            lpStats->cItemsPass++;
+            cbFolderItems += PROP_TYPE(lpProps[iColSize].ulPropTag) == PT_LONG ? lpProps[iColSize].Value.ul : 0;
             cFolderItems++;
+            // The limit bounds the work, so it counts what was collected.
             lpStats->cItemsMailbox++;
             if (lpStats->cItemsMailbox >= lpStats->cItemLimit) {
                 lpStats->fLimitReached = 1;
@@ -147,7 +153,12 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
 
     if (SUCCEEDED(hr) && cFolderItems > 0) {
         hr = HrDisposeMessages(lpTop, lpFolder, lpEntries, lpStats);
-        if (SUCCEEDED(hr)) hr = HrAddReportLine(cFolderItems, lpFolder, lpStats);
+        // The run's counts and the report take the items only once they have really been
+        // moved or deleted.
+        if (SUCCEEDED(hr)) {
+            CountDisposed(cFolderItems, cbFolderItems, lpStats);
+            hr = HrAddReportLine(cFolderItems, lpFolder, lpStats);
+        }
     }
     HrFreeEntryIdList(&lpEntries);
     if (lpTable != nullptr) lpTable->Release();
@@ -211,12 +222,11 @@ HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRY
         if (FAILED(hr)) break;
         if (PROP_TYPE(lpProps[0].ulPropTag) != PT_STRING8 || PROP_TYPE(lpProps[1].ulPropTag) != PT_BINARY) {
             hr = MAPI_E_NOT_FOUND;
-        } else if (lstrcmpiA(lpProps[0].Value.lpszA, szTopOfStore) == 0) {
+        } else if (lstrcmpiA(lpProps[0].Value.lpszA, szTopOfStore) == 0 || cLevels == cMirrorLevelsMax) {
+            // A folder deeper than the mirror holds is mirrored by the levels nearest to
+            // it, so that its old items move like any other.
             MAPIFreeBuffer(lpProps);
             break;
-        } else if (cLevels == cMirrorLevelsMax) {
-            // No top within fifty levels: no mirror of a path that was not seen whole.
-            hr = MAPI_E_NOT_FOUND;
         } else {
             lstrcpynA(rgszLevels[cLevels++], lpProps[0].Value.lpszA, cchMirrorName);
             ULONG ulObjType = 0;

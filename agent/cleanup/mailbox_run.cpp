@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "agent_session.h"
 #include "event_log_writer.h"
@@ -73,8 +74,8 @@ void LogContainerError(LPCSTR pszPath)
 }
 
 // Reads one container entry into the run record and the exclusion list, and gives its
-// container path. FALSE when the entry is malformed: a field runs off its end, or an age
-// is negative.
+// container path. FALSE when the entry is malformed: a field runs off its end, or a
+// number field is longer than a number can be.
 BOOL FReadContainerEntry(ULONG iEntry, LPSTR szPath, CleanupStats* lpStats, LPCSTR* ppszExclusions)
 {
     LPCSTR pszEntry = SzConfigValue(iKestFirstContainer + iEntry);
@@ -87,12 +88,11 @@ BOOL FReadContainerEntry(ULONG iEntry, LPSTR szPath, CleanupStats* lpStats, LPCS
 
     ULONG* rgpulNumbers[] = {&lpStats->cDaysInbox, &lpStats->cDaysSentItems, &lpStats->cDaysOther,
                              &lpStats->cDaysDeletedItems, &lpStats->cItemLimit};
+    // A negative number becomes a large unsigned one: an age no item reaches, or an item
+    // limit of no practical bound.
     for (ULONG* pulNumber : rgpulNumbers) {
         size_t cchField = CchParseEntryNumber(pszEntry + ich, pulNumber);
         if (cchField == 0) return FALSE;
-        // A negative age would be an age no item ever reaches; such an entry is refused.
-        // A negative item limit means no practical limit.
-        if (pulNumber != &lpStats->cItemLimit && static_cast<LONG>(*pulNumber) < 0) return FALSE;
         ich += cchField;
     }
     // Two characters that are not read; an entry may end before them.
@@ -127,8 +127,10 @@ size_t CchParseEntryNumber(LPCSTR pszField, ULONG* pulValue)
     LPCSTR pszEnd = chSeparator == '\0' ? nullptr : strchr(pszField, chSeparator);
     if (pszEnd == nullptr) return 0;
     size_t cchField = static_cast<size_t>(pszEnd - pszField);
+    // Cut to the buffer, a longer field would read as another number.
+    if (cchField >= cchEntryNumber) return 0;
     char szNumber[cchEntryNumber];
-    lstrcpynA(szNumber, pszField, static_cast<int>(std::min(cchField + 1, sizeof(szNumber))));
+    lstrcpynA(szNumber, pszField, static_cast<int>(cchField + 1));
 
     LPCSTR psz = szNumber;
     while (*psz == ' ' || *psz == '\t') psz++;
@@ -290,19 +292,19 @@ HRESULT HrProcessContainerMailboxes(LPABCONT lpContainer, LPCSTR pszStoreDN, LPC
 BOOL FIsNameExcluded(LPCSTR pszList, LPCSTR pszName)
 {
     if (pszList == nullptr || *pszList == '\0' || lstrcmpA(pszList, ",") == 0) return FALSE;
-    char szToken[cchListToken];
+    std::string strToken;
     LPCSTR psz = pszList;
     while (*psz != '\0') {
-        psz += CchNextListToken(psz, szToken);
-        if (lstrcmpiA(szToken, pszName) == 0) return TRUE;
+        psz += CchNextListToken(psz, &strToken);
+        if (lstrcmpiA(strToken.c_str(), pszName) == 0) return TRUE;
     }
     return FALSE;
 }
 
-size_t CchNextListToken(LPCSTR pszText, LPSTR szToken)
+size_t CchNextListToken(LPCSTR pszText, std::string* pstrToken)
 {
     size_t cch = strcspn(pszText, ",");
-    lstrcpynA(szToken, pszText, static_cast<int>(std::min(cch + 1, cchListToken)));
+    pstrToken->assign(pszText, cch);
     return pszText[cch] == ',' ? cch + 1 : cch;
 }
 

@@ -3,12 +3,13 @@
 // cleaned; a summary of the run closes it.
 #pragma once
 
+#include <string>
+
 #include "cleanup_stats.h"
 #include "simhost/mapi_addressbook.h"
 
 inline constexpr size_t cchContainerPath = 1023 + 1;
 inline constexpr size_t cchEntryNumber = 11 + 1;
-inline constexpr size_t cchListToken = 99 + 1;
 inline constexpr size_t cchStoreDN = 255 + 1;
 
 // The whole run, start event to summary; nothing is returned to the schedule.
@@ -20,7 +21,7 @@ void RunMailboxCleanup();
 size_t CchBuildContainerPath(ULONG iEntry, LPSTR szPath);
 // Reads the number field at pszField, which ends at the configured separator, into
 // *pulValue (0 becomes 200) and returns the characters it took with its separator; 0
-// when the field does not end inside the text.
+// when the field does not end inside the text or is longer than 11 characters.
 // A number above or below the 32-bit range is held at its end of that range.
 size_t CchParseEntryNumber(LPCSTR pszField, ULONG* pulValue);
 HRESULT HrOpenContainerByPath(LPCSTR pszPath, char chDelimiter, LPABCONT* lppContainer);
@@ -30,6 +31,6 @@ HRESULT HrFindChildEntryId(LPABCONT lpContainer, LPCSTR pszName, ULONG* lpcbEntr
 HRESULT HrProcessContainerMailboxes(LPABCONT lpContainer, LPCSTR pszStoreDN, LPCSTR pszExclusions,
                                     CleanupStats* lpStats);
 BOOL FIsNameExcluded(LPCSTR pszList, LPCSTR pszName);
-// Copies the text up to the next comma or its end into szToken (cchListToken, cut to 99
-// characters) and returns the characters taken, with the comma when one stopped it.
-size_t CchNextListToken(LPCSTR pszText, LPSTR szToken);
+// Copies the text up to the next comma or its end, whole, into *pstrToken and returns
+// the characters taken, with the comma when one stopped it.
+size_t CchNextListToken(LPCSTR pszText, std::string* pstrToken);

@@ -130,10 +130,10 @@ HRESULT HrAddAgentService(LPPROFADMIN lpProfAdmin, LPCSTR lpszProfileName, LPCST
 {
     HANDLE hMutex = CreateMutexA(nullptr, FALSE, szAgentServiceInfMutex);
     if (hMutex == nullptr) return HrFromLastError();
-    DWORD dwWait = WaitForSingleObject(hMutex, INFINITE);
+    DWORD dwWait = WaitForSingleObject(hMutex, dwAgentServiceInfWait);
     // An abandoned mutex is ours all the same: every row is written afresh below.
     if (dwWait != WAIT_OBJECT_0 && dwWait != WAIT_ABANDONED) {
-        HRESULT hr = HrFromLastError();
+        HRESULT hr = dwWait == WAIT_TIMEOUT ? hrAgentServiceInfBusy : HrFromLastError();
         CloseHandle(hMutex);
         return hr;
     }

@@ -13,6 +13,11 @@ const ULONG cbAgentProfileName = 255;
 // The machine-wide mutex that keeps agents starting at the same time from writing
 // MAPISVC.INF while another one reads its rows.
 const char szAgentServiceInfMutex[] = "Tarnwick MAPISVC.INF";
+// How long a start-up waits for another agent to give the mutex back: one agent that
+// hangs while it holds it must not hold every other agent's start-up for ever.
+const DWORD dwAgentServiceInfWait = 30000;
+// What HrCreateAgentProfile gives when the wait runs out.
+const HRESULT hrAgentServiceInfBusy = HRESULT_FROM_WIN32(WAIT_TIMEOUT);
 
 // The service's rows and the names CreateMsgService is called with.
 const char szAgentServiceName[] = "MSEMS_EdkMbAgent";
@@ -25,7 +30,9 @@ HRESULT HrMakeUniqueProfileName(LPCSTR lpszPrefix, ULONG cbBuffer, LPSTR lpszBuf
 
 // HrCreateAgentProfile: reads the service's Parameters, checks its "ObjectGUID", creates
 // the profile and adds the message service. S_OK; E_ACCESSDENIED when a profile of the
-// name existed already (left unchanged); E_FAIL, a mapped Win32 error or a MAPI error.
+// name existed already (left unchanged); hrAgentServiceInfBusy when another agent kept
+// MAPISVC.INF for longer than dwAgentServiceInfWait (the profile stays, without the
+// service); E_FAIL, a mapped Win32 error or a MAPI error.
 HRESULT HrCreateAgentProfile(LPCSTR lpszServiceName, LPCSTR lpszProfileName);
 
 // HrDeleteAgentProfile: the result of deleting the profile; the registry is flushed on

@@ -15,6 +15,33 @@ constexpr DWORD dwWorkerEndTimeout = 120000;
 HWND g_hwndAgent = nullptr;
 HANDLE g_hStopWatchThread = nullptr;
 HANDLE g_hWorkerThread = nullptr;
+BOOL g_fStopSequenceRun = FALSE;
+
+// The worker, then the engine's shutdown; once, however the loop ends.
+void RunStopSequence()
+{
+    if (g_fStopSequenceRun) return;
+    g_fStopSequenceRun = TRUE;
+    // Without a worker nobody would ever signal "done".
+    if (g_hWorkerThread != nullptr) {
+        HrWaitForWorkerDone();
+        WaitForSingleObject(g_hWorkerThread, dwWorkerEndTimeout);
+        CloseAgentHandle(g_hWorkerThread);
+    }
+    HrAgentShutdown();
+}
+
+// The queue itself failed (GetMessageA gave -1): no WM_DESTROY will ever be taken from
+// it, so the stop is requested and the stop sequence runs here, as a stop would run it.
+// The stop-watch thread wakes at the request; it is waited for, so that nothing of the
+// agent runs on after the window thread.
+HRESULT HrStopAfterFailedQueue()
+{
+    RequestAgentStop();
+    WaitForSingleObject(g_hStopWatchThread, INFINITE);
+    RunStopSequence();
+    return E_FAIL;
+}
 
 // Window class, window, start-up and the two threads, then the message loop.
 HRESULT HrRunAgentWindow(HANDLE hStopEvent)
@@ -52,25 +79,14 @@ HRESULT HrRunAgentWindow(HANDLE hStopEvent)
         SetAgentExitCodes(ERROR_SERVICE_LOGON_FAILED, 0);
     }
 
-    // -1 means the queue itself failed; waiting on it again would spin forever.
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    BOOL fGot;
+    while ((fGot = GetMessageA(&msg, nullptr, 0, 0)) > 0) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    return S_OK;
-}
-
-void RunStopSequence()
-{
-    // Without a worker nobody would ever signal "done".
-    if (g_hWorkerThread != nullptr) {
-        HrWaitForWorkerDone();
-        WaitForSingleObject(g_hWorkerThread, dwWorkerEndTimeout);
-        CloseAgentHandle(g_hWorkerThread);
-    }
-    HrAgentShutdown();
-    PostQuitMessage(0);
+    // -1: waiting on the queue again would spin forever.
+    return fGot == 0 ? S_OK : HrStopAfterFailedQueue();
 }
 
 }  // namespace
@@ -78,7 +94,7 @@ void RunStopSequence()
 DWORD AgentWindowThreadProc(LPVOID lpvStopEvent)
 {
     HRESULT hr = HrRunAgentWindow(static_cast<HANDLE>(lpvStopEvent));
-    // Replaces whatever codes a failed start-up stored.
+    // Replaces whatever codes a failed start-up stored; a failed message loop says so too.
     if (FAILED(hr)) SetAgentExitCodes(ERROR_SERVICE_LOGON_FAILED, 0);
     CloseAgentHandle(g_hStopWatchThread);
     ExitThread(0);
@@ -130,6 +146,7 @@ LRESULT AgentWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     switch (uMsg) {
     case WM_DESTROY:
         RunStopSequence();
+        PostQuitMessage(0);
         return 0;
     case WM_CLOSE:
         // The window goes with its thread at the end of the stop sequence.

@@ -4,6 +4,7 @@
 // blob itself is never written to.
 #include "config_section_blob.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -65,6 +66,21 @@ bool FInArea(const DecodeContext& ctx, uint64_t ibTarget, uint64_t cbTarget)
     return ibTarget <= ctx.cbArea && cbTarget <= ctx.cbArea - ibTarget;
 }
 
+// Bytes the value area has left for targets not yet counted.
+uint64_t CbUnoccupied(const DecodeContext& ctx) { return ctx.cbArea - ctx.cbOccupied; }
+
+// Counts a target of cbTarget bytes as occupied, before anything is allocated or copied
+// for it. Targets that share bytes count once for each use, as the writer never shares
+// them; so a blob whose values point many times at one large target is refused at the
+// first use that no longer fits, and what decoding costs stays in proportion to the
+// blob's own size.
+HRESULT HrOccupy(DecodeContext& ctx, uint64_t cbTarget)
+{
+    if (cbTarget > CbUnoccupied(ctx)) return E_FAIL;
+    ctx.cbOccupied += cbTarget;
+    return S_OK;
+}
+
 HRESULT HrAllocateMore(DecodeContext& ctx, uint64_t cb, LPVOID* lppv)
 {
     if (cb > UINT32_MAX) return E_FAIL;
@@ -74,10 +90,12 @@ HRESULT HrAllocateMore(DecodeContext& ctx, uint64_t cb, LPVOID* lppv)
 HRESULT HrDecodeString8(DecodeContext& ctx, ULONG ibString, LPSTR* lppsz)
 {
     if (ibString >= ctx.cbArea) return E_FAIL;
-    const void* pvNul = std::memchr(ctx.pbArea + ibString, 0, static_cast<size_t>(ctx.cbArea - ibString));
+    // The NUL is looked for only as far as the string could still fit.
+    uint64_t cbSearch = std::min(ctx.cbArea - ibString, CbUnoccupied(ctx));
+    const void* pvNul = std::memchr(ctx.pbArea + ibString, 0, static_cast<size_t>(cbSearch));
     if (pvNul == nullptr) return E_FAIL;
     uint64_t cbString = static_cast<const BYTE*>(pvNul) - (ctx.pbArea + ibString) + 1;
-    ctx.cbOccupied += cbString;
+    if (HRESULT hr = HrOccupy(ctx, cbString); FAILED(hr)) return hr;
     LPVOID lpv = nullptr;
     if (HRESULT hr = HrAllocateMore(ctx, cbString, &lpv); FAILED(hr)) return hr;
     std::memcpy(lpv, ctx.pbArea + ibString, static_cast<size_t>(cbString));
@@ -89,10 +107,11 @@ HRESULT HrDecodeUnicode(DecodeContext& ctx, ULONG ibString, LPWSTR* lppwsz)
 {
     uint64_t cch = 0;
     for (;; ++cch) {
-        if (!FInArea(ctx, ibString + 2 * cch, 2)) return E_FAIL;
+        // The terminator is looked for only as far as the string could still fit.
+        if (!FInArea(ctx, ibString + 2 * cch, 2) || 2 * (cch + 1) > CbUnoccupied(ctx)) return E_FAIL;
         if (WReadLE16(ctx.pbArea + ibString + 2 * cch) == 0) break;
     }
-    ctx.cbOccupied += 2 * (cch + 1);
+    if (HRESULT hr = HrOccupy(ctx, 2 * (cch + 1)); FAILED(hr)) return hr;
     LPVOID lpv = nullptr;
     if (HRESULT hr = HrAllocateMore(ctx, 2 * (cch + 1), &lpv); FAILED(hr)) return hr;
     auto* lpwsz = static_cast<LPWSTR>(lpv);
@@ -104,7 +123,7 @@ HRESULT HrDecodeUnicode(DecodeContext& ctx, ULONG ibString, LPWSTR* lppwsz)
 HRESULT HrDecodeBinary(DecodeContext& ctx, ULONG cbData, ULONG ibData, SBinary* pbin)
 {
     if (!FInArea(ctx, ibData, cbData)) return E_FAIL;
-    ctx.cbOccupied += cbData;
+    if (HRESULT hr = HrOccupy(ctx, cbData); FAILED(hr)) return hr;
     LPVOID lpv = nullptr;
     if (HRESULT hr = HrAllocateMore(ctx, cbData, &lpv); FAILED(hr)) return hr;
     if (cbData != 0) std::memcpy(lpv, ctx.pbArea + ibData, cbData);
@@ -187,7 +206,7 @@ HRESULT HrDecodeElement(DecodeContext& ctx, ULONG ulBaseType, const BYTE* pbWire
 HRESULT HrDecodeGuidValue(DecodeContext& ctx, ULONG ibGuid, LPGUID* lppguid)
 {
     if (!FInArea(ctx, ibGuid, sizeof(GUID))) return E_FAIL;
-    ctx.cbOccupied += sizeof(GUID);
+    if (HRESULT hr = HrOccupy(ctx, sizeof(GUID)); FAILED(hr)) return hr;
     LPVOID lpv = nullptr;
     if (HRESULT hr = HrAllocateMore(ctx, sizeof(GUID), &lpv); FAILED(hr)) return hr;
     StoreNative(static_cast<BYTE*>(lpv), GuidRead(ctx.pbArea + ibGuid));
@@ -204,7 +223,7 @@ HRESULT HrDecodeMultiValue(DecodeContext& ctx, ULONG ulBaseType, const BYTE* pbV
     ULONG ibArray = UlReadLE32(pbValue + 4);
     uint64_t cbWireArray = static_cast<uint64_t>(cValues) * layout.cbWire;
     if (!FInArea(ctx, ibArray, cbWireArray)) return E_FAIL;
-    ctx.cbOccupied += cbWireArray;
+    if (HRESULT hr = HrOccupy(ctx, cbWireArray); FAILED(hr)) return hr;
     LPVOID lpvArray = nullptr;
     if (HRESULT hr = HrAllocateMore(ctx, static_cast<uint64_t>(cValues) * layout.cbNative, &lpvArray); FAILED(hr))
         return hr;
@@ -268,8 +287,6 @@ HRESULT HrDecodeValueArea(const BYTE* pbArea, uint64_t cbArea, ULONG cValues, LP
     HRESULT hr = S_OK;
     for (ULONG iValue = 0; iValue < cValues && SUCCEEDED(hr); ++iValue)
         hr = HrDecodeRecord(ctx, pbArea + static_cast<uint64_t>(iValue) * cbSectionBlobRecord, &lpProps[iValue]);
-    // Targets that share bytes count once for each use, as the writer never shares them.
-    if (SUCCEEDED(hr) && ctx.cbOccupied > cbArea) hr = E_FAIL;
     if (FAILED(hr)) {
         MAPIFreeBuffer(lpvArray);
         return hr;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "simhost/clock.h"
 #include "simhost/mutex.h"
 #include "simhost/process_end.h"
 #include "temp_machine.h"
@@ -76,6 +77,34 @@ TEST(Mutex, AWaiterGetsItWhenTheOwnerReleases)
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0);
     CloseHandle(mutex);
+}
+
+// A wait with a time limit counts among the clock's timed waiters while it waits, as
+// every timed wait does, and runs out when the manual clock passes its deadline.
+TEST(Mutex, ATimedWaitCountsAsATimedWaiterAndEndsOnTheClock)
+{
+    simhost::clock::use_manual(simhost::clock::TimePoint{} + std::chrono::hours(24 * 365 * 50));
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
+    ASSERT_NE(mutex, nullptr);
+    std::size_t waitsBefore = simhost::clock::timed_waits_begun();
+    DWORD result = 0;
+    std::thread waiter([&] { result = WaitForSingleObject(mutex, 30000); });
+    EXPECT_TRUE(simhost::clock::wait_for_timed_waiters(1));
+    simhost::clock::advance(std::chrono::milliseconds(29999));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(simhost::clock::timed_waiters(), 1u);
+    simhost::clock::advance(std::chrono::milliseconds(1));
+    waiter.join();
+    EXPECT_EQ(result, WAIT_TIMEOUT);
+    EXPECT_EQ(simhost::clock::timed_waiters(), 0u);
+    EXPECT_EQ(simhost::clock::timed_waits_begun(), waitsBefore + 1);
+    // A wait that cannot wait is no timed waiter.
+    std::thread([&] { result = WaitForSingleObject(mutex, 0); }).join();
+    EXPECT_EQ(result, WAIT_TIMEOUT);
+    EXPECT_EQ(simhost::clock::timed_waits_begun(), waitsBefore + 1);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+    simhost::clock::use_real();
 }
 
 TEST(Mutex, AThreadThatEndsOwningItAbandonsIt)

@@ -99,6 +99,48 @@ TEST_F(ToolOrganisation, ASetReplacesItsSectionAndMovesTheCounter)
     EXPECT_EQ(shown.err, "simhost: the section KestData does not decode: the version is not 1\n");
 }
 
+// Values that point more than once at the same bytes take more than the value area
+// holds; show refuses them at the first value that no longer fits, before it reads any
+// later value, so a small blob never turns into a huge listing.
+TEST_F(ToolOrganisation, ShowRefusesValuesThatTakeMoreThanTheValueArea)
+{
+    ASSERT_EQ(run({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"}).exit_code, 0);
+    auto le32 = [](uint32_t value) {
+        std::string bytes;
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+        return bytes;
+    };
+    auto record = [&](uint32_t tag, uint32_t first, uint32_t second) { return le32(tag) + le32(0) + le32(first) + le32(second); };
+    const uint32_t string8 = 0x001E;
+    struct Case {
+        const char* what;
+        std::string records;
+        std::string data;
+    } cases[] = {
+        {"two strings at one offset, then a value of no known type",
+         record(0x68000000 | string8, 48, 0) + record(0x68010000 | string8, 48, 0) + record(0x68020999, 0, 0),
+         std::string("SRV1", 5)},
+        {"a thousand binaries over the same bytes", [&] {
+             std::string records;
+             for (int i = 0; i < 1000; ++i) records += record(0x68000102, 4096, 16000);
+             return records;
+         }(),
+         std::string(4096, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t count = static_cast<uint32_t>(c.records.size() / 16);
+        std::string blob = std::string("K\0e\0s\0t\0D\0a\0t\0a\0\0\0", 18) + le32(0x10101010) + le32(1) +
+                           le32(count) + c.records + c.data;
+        ASSERT_EQ(run({"kestdata", "set", "--raw", file("raw.bin", blob)}).exit_code, 0);
+        auto shown = run({"kestdata", "show", "--json"});
+        EXPECT_EQ(shown.exit_code, 1);
+        EXPECT_EQ(shown.out, "");
+        EXPECT_EQ(shown.err,
+                  "simhost: the section KestData does not decode: the values take more bytes than the value area holds\n");
+    }
+}
+
 TEST_F(ToolOrganisation, LoadWritesTheSiteAndTheAgentsObject)
 {
     ASSERT_EQ(run({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"}).exit_code, 0);

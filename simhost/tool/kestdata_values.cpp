@@ -233,10 +233,22 @@ private:
 // ---- values to JSON
 
 // Reads the blob's 32-bit image field by field; every bound is checked in 64 bits
-// before a byte is read.
+// before a byte is read. The bytes the records and their targets take are counted
+// against the value area before a value is built, as the agent counts them, so that
+// values pointing many times at one large target are refused at the first use that no
+// longer fits instead of being printed over and over.
 class Decoder {
 public:
+    static constexpr char kTooMuch[] = "the values take more bytes than the value area holds";
+
     explicit Decoder(std::span<const uint8_t> area) : area_(area) {}
+
+    // Counts `size` bytes as taken; refuses the blob when the value area has no room left.
+    void occupy(uint64_t size)
+    {
+        if (size > unoccupied()) fail(kTooMuch);
+        occupied_ += size;
+    }
 
     nlohmann::json record(uint64_t at)
     {
@@ -251,6 +263,7 @@ public:
             uint64_t array = u32(field + 4);
             uint64_t size = element_size(base);
             need(array, size * count);
+            occupy(size * count);
             nlohmann::json items = nlohmann::json::array();
             for (uint64_t index = 0; index < count; ++index)
                 items.push_back(base == PT_CLSID ? nlohmann::json(guid_at(array + size * index)) : element(base, array + size * index));
@@ -278,6 +291,8 @@ public:
     uint64_t u64(uint64_t at) const { return u32(at) | static_cast<uint64_t>(u32(at + 4)) << 32; }
 
 private:
+    uint64_t unoccupied() const { return area_.size() - occupied_; }
+
     static uint64_t element_size(ULONG type)
     {
         switch (type) {
@@ -312,11 +327,17 @@ private:
         case PT_SYSTIME: return u64(at);
         case PT_STRING8: return utf8_from_ansi(string8(u32(at)));
         case PT_UNICODE: return utf8_from_utf16(unicode(u32(at)));
-        case PT_CLSID: return guid_at(u32(at));
+        case PT_CLSID: {
+            uint64_t offset = u32(at);
+            need(offset, 16);
+            occupy(16);
+            return guid_at(offset);
+        }
         default: {  // PT_BINARY
             uint64_t size = u32(at);
             uint64_t offset = u32(at + 4);
             need(offset, size);
+            occupy(size);
             std::string hex;
             for (uint64_t index = 0; index < size; ++index) {
                 char digits[3];
@@ -339,20 +360,25 @@ private:
         return std::string(text);
     }
 
-    std::string string8(uint64_t offset) const
+    // The end is looked for only as far as the string could still fit.
+    std::string string8(uint64_t offset)
     {
         need(offset, 0);
         auto rest = area_.subspan(offset);
-        auto end = std::ranges::find(rest, uint8_t{0});
-        if (end == rest.end()) fail("a string has no end inside the value area");
-        return std::string(rest.begin(), end);
+        auto searched = rest.first(std::min<uint64_t>(rest.size(), unoccupied()));
+        auto end = std::ranges::find(searched, uint8_t{0});
+        if (end == searched.end() && searched.size() == rest.size()) fail("a string has no end inside the value area");
+        if (end == searched.end()) fail(kTooMuch);
+        occupy(static_cast<uint64_t>(end - searched.begin()) + 1);
+        return std::string(searched.begin(), end);
     }
 
-    std::u16string unicode(uint64_t offset) const
+    std::u16string unicode(uint64_t offset)
     {
         std::u16string text;
         for (uint64_t at = offset;; at += 2) {
             if (at > area_.size() || area_.size() - at < 2) fail("a string has no end inside the value area");
+            occupy(2);
             char16_t unit = u16(at);
             if (unit == 0) return text;
             text += unit;
@@ -360,6 +386,7 @@ private:
     }
 
     std::span<const uint8_t> area_;
+    uint64_t occupied_ = 0;
 };
 
 }  // namespace
@@ -394,6 +421,7 @@ nlohmann::json decode_section(std::span<const uint8_t> blob)
     if (count == 0) return values;
     Decoder area(blob.subspan(header + 12));
     area.need(0, count * 16);
+    area.occupy(count * 16);
     for (uint64_t index = 0; index < count; ++index) values.push_back(area.record(index * 16));
     return values;
 }

@@ -1,6 +1,8 @@
 // The agent's life through its three service functions, on a machine made from the
 // examples with the simhost tool: start-up, the worker, shutdown, and each way start-up
 // can fail, with the events, exit codes and stop request each leaves.
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "simhost/faults.h"
 #include "simhost/mapi_admin.h"
 #include "simhost/mapi_util.h"
+#include "simhost/mutex.h"
 
 namespace {
 
@@ -186,6 +189,36 @@ TEST_F(AgentLifeCycle, ProfileThatCannotBeMadeEndsTheStartWithItsOwnCode)
     ExpectFailedStartupLeftNothing(hr);
     const std::vector<AgentEvent> expected = {Information(szStartingUp),
                                               Error("Sorvane Agent failed to create profile.")};
+    EXPECT_EQ(Events(), expected);
+}
+
+// Another agent that keeps MAPISVC.INF locked holds this start-up for 30 seconds at
+// most; then the start fails with an event that says why.
+TEST_F(AgentLifeCycle, AnotherAgentHoldingMapiSvcInfFailsTheStartAfterThirtySeconds)
+{
+    LoadExamples();
+    HANDLE hMutex = CreateMutexA(nullptr, TRUE, szAgentServiceInfMutex);
+    ASSERT_NE(hMutex, nullptr);
+    auto startup = std::async(std::launch::async, [] { return HrAgentStartup(nullptr, nullptr, nullptr, nullptr); });
+    if (!simhost::clock::wait_for_timed_waiters(1)) {
+        ReleaseMutex(hMutex);  // so that the start-up, and with it the test, ends
+        FAIL() << "the start-up does not wait for the lock with a time limit";
+    }
+    simhost::clock::advance(std::chrono::milliseconds(dwAgentServiceInfWait - 1));
+    EXPECT_EQ(startup.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    simhost::clock::advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(startup.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(ReleaseMutex(hMutex));  // lets a start-up that still waits end the test
+    HRESULT hr = startup.get();
+    CloseHandle(hMutex);
+
+    EXPECT_EQ(hr, hrAgentServiceInfBusy);
+    ExpectFailedStartupLeftNothing(hr);
+    const std::vector<AgentEvent> expected = {
+        Information(szStartingUp),
+        Error("Sorvane Agent failed to create profile.\r\nAnother agent kept MAPISVC.INF locked for more than 30 "
+              "seconds."),
+    };
     EXPECT_EQ(Events(), expected);
 }
 

@@ -128,10 +128,10 @@ protected:
         return events;
     }
 
-    // Subjects of a folder of Alice's mailbox, by a path of names below the top.
-    std::vector<std::string> Subjects(std::vector<std::string> path)
+    // Subjects of a folder of a mailbox, Alice's unless named, by a path of names below the top.
+    std::vector<std::string> Subjects(std::vector<std::string> path, const std::string& strMailbox = "Alice Archer")
     {
-        auto folder = ToolJson({"mailbox", "show", "Alice Archer"});
+        auto folder = ToolJson({"mailbox", "show", strMailbox});
         for (const auto& name : path) {
             nlohmann::json next;
             for (const auto& child : folder["folders"])
@@ -245,7 +245,10 @@ TEST_F(MailboxRun, AMissingContainerEndsTheRunWithItsPath)
 
 TEST_F(MailboxRun, MalformedEntriesNeverOpenTheRoot)
 {
-    for (const char* pszEntry : {"Recipients", "Recipients;t;90;180", "Recipients;t;-5;0;0;0;0;xx"}) {
+    // A number field of more than 11 characters is refused rather than cut into another
+    // number: cut, this one would read as 0 and so as 200 days.
+    for (const char* pszEntry : {"Recipients", "Recipients;t;90;180", "Recipients;t;000000000009;0;0;0;0;xx",
+                                 "Recipients;t;90;180;0;30;            5;xx"}) {
         SCOPED_TRACE(pszEntry);
         Configure({pszEntry});
         RunMailboxCleanup();
@@ -255,6 +258,79 @@ TEST_F(MailboxRun, MalformedEntriesNeverOpenTheRoot)
         EXPECT_EQ(events.back(), Information(Summary(0, 0, "0.00 Kb", 0, "0.00 Kb")));
     }
     EXPECT_TRUE(ToolJson({"mail", "list"}).empty());
+}
+
+// A negative age is an age no item reaches: the entry moves nothing of that folder kind,
+// and the entries after it are read as usual.
+TEST_F(MailboxRun, ANegativeAgeIsNeverOld)
+{
+    Configure({"Recipients;Y;-5;-1;-100;-30;0;xxBob Baker", "Recipients;Y;90;180;100;30;0;xxBob Baker"});
+    RunMailboxCleanup();
+    EXPECT_EQ(RunEvents(), (std::vector<AgentEvent>{
+                               Information("Sorvane Agent started processing mailboxes at the scheduled time of " +
+                                           szNow + "."),
+                               Information(Summary(4, 5, "6.74 Kb", 1, "0.68 Kb"))}));
+    EXPECT_EQ(ToolJson({"mail", "list"}).size(), 1u);
+}
+
+// The summary counts an item only once it has really been moved or deleted: a move or a
+// deletion that fails leaves its items out, and so does the report's deleted line.
+TEST_F(MailboxRun, TheSummaryCountsOnlyWhatReallyMoved)
+{
+    // Gina's Inbox holds an old item, and a chain of folders below it down to the 52nd
+    // level below the top, where another old item lies.
+    nlohmann::json deepest = Folder("L52", {Item("Deep", 400, 2048)});
+    for (int iLevel = 51; iLevel >= 2; iLevel--)
+        deepest = Folder(("L" + std::to_string(iLevel)).c_str(), nlohmann::json::array(), {deepest});
+    auto gina = [&](bool fWithDeletedItems) {
+        nlohmann::json mailbox = {{"display_name", "Gina Grey"}, {"alias", "GinaG"}, {"type", "mailuser"},
+                                  {"server", "SRV1"}, {"folders", {Folder("Inbox", {Item("Shallow", 300, 1024)}, {deepest})}}};
+        if (!fWithDeletedItems) mailbox["store"] = {{"without", {"Deleted Items"}}};
+        return mailbox;
+    };
+    std::vector<std::string> mirror = {"System Cleanup"};
+    for (int iLevel = 3; iLevel <= 52; iLevel++) mirror.push_back("L" + std::to_string(iLevel));
+
+    struct Case {
+        const char* what;
+        bool fGina;  // the run is over Gina's container instead of Alice's
+        bool fWithDeletedItems;
+        const char* pszEntry;
+        const char* pszFault;
+        std::string summary;
+    } cases[] = {
+        // Alice's Inbox is moved first: it stays, with its subfolders, and only Sent Items
+        // and Calendar count.
+        {"a move that fails", false, true, "Recipients;Y;90;180;100;30;0;xxBob Baker", "IMAPIFolder::CopyMessages",
+         Summary(2, 2, "0.88 Kb", 1, "0.68 Kb")},
+        {"a deletion that fails", false, true, "Recipients;Y;90;180;100;30;0;xxBob Baker", "IMAPIFolder::DeleteMessages",
+         Summary(2, 5, "6.74 Kb", 0, "0.00 Kb")},
+        // What moved before the report failed has moved, and counts.
+        {"a report that cannot be sent", false, true, "Recipients;Y;90;180;100;30;0;xxBob Baker",
+         "IMessage::SubmitMessage", Summary(0, 5, "6.74 Kb", 1, "0.68 Kb")},
+        // The Inbox's move fails, which ends that walk, and the purge cannot open Deleted
+        // Items, which ends the run: nothing moved.
+        {"a store without Deleted Items", true, false, "Recipients/Sales;t;90;180;100;30;0;xx", nullptr,
+         Summary(0, 0, "0.00 Kb", 0, "0.00 Kb")},
+        // The folder 52 levels down is mirrored by its nearest 50 levels, and its item moves.
+        {"a folder deeper than the mirror", true, true, "Recipients/Sales;Y;90;180;100;30;0;xx", nullptr,
+         Summary(1, 2, "3.00 Kb", 0, "0.00 Kb")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto organisation = RunOrganisation();
+        organisation["containers"][0]["containers"] = {{{"name", "Sales"}, {"recipients", {gina(c.fWithDeletedItems)}}}};
+        LoadOrganisation(organisation);
+        Configure({c.pszEntry});
+        if (c.pszFault != nullptr) simhost::faults::inject(c.pszFault);
+        RunMailboxCleanup();
+        simhost::faults::clear();
+        EXPECT_EQ(RunEvents().back(), Information(c.summary));
+    }
+    // The last run moved both of Gina's items.
+    EXPECT_EQ(Subjects({"Inbox"}, "Gina Grey"), (Names{"Sorvane Report"}));
+    EXPECT_EQ(Subjects(mirror, "Gina Grey"), Names{"Deep"});
+    EXPECT_EQ(Subjects({"System Cleanup", "Inbox"}, "Gina Grey"), Names{"Shallow"});
 }
 
 TEST_F(MailboxRun, AMailboxThatCannotBeOpenedEndsTheRun)
@@ -336,6 +412,11 @@ TEST(ContainerEntries, ExclusionListsCompareWholeTokensWithoutRegardToCase)
     EXPECT_FALSE(FIsNameExcluded("Front Desk, Help Desk", "Help Desk"));
     EXPECT_TRUE(FIsNameExcluded("a,,b", ""));
     EXPECT_FALSE(FIsNameExcluded("Front Desk", "Front"));
+    // A token is compared whole however long it is: a mailbox listed by its full name is
+    // never cleaned, and one whose name only begins like it is.
+    const std::string strLong = "Reception desk of the " + std::string(90, 'n') + " office";
+    EXPECT_TRUE(FIsNameExcluded(("Front Desk," + strLong).c_str(), strLong.c_str()));
+    EXPECT_FALSE(FIsNameExcluded(strLong.c_str(), strLong.substr(0, 99).c_str()));
 }
 
 }  // namespace

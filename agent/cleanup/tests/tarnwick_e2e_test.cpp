@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +157,112 @@ TEST_F(TarnwickEndToEnd, AsAServiceItCleansTheMailboxesAfterMidnight)
     EXPECT_EQ(query.value("win32_exit_code", -1), 0);
     EXPECT_EQ(query.value("service_exit_code", -1), 0);
     ExpectTheNightsWork();
+}
+
+// Where each item of a mailbox lies, by its subject: the path of folder names below the
+// top, and its size.
+struct ItemPlace {
+    std::string folder;
+    int64_t size;
+    bool operator==(const ItemPlace&) const = default;
+};
+void CollectItems(const json& folder, const std::string& path, std::map<std::string, ItemPlace>* items)
+{
+    for (const json& item : folder["items"]) (*items)[item.value("subject", "")] = {path, item.value("size", int64_t{0})};
+    for (const json& child : folder["folders"]) CollectItems(child, path + "/" + child.value("name", ""), items);
+}
+
+// A mailbox whose folders go 52 levels below the top and a store without Deleted Items:
+// what the run's summary counts is exactly what the mailboxes show moved and deleted.
+TEST_F(TarnwickEndToEnd, TheSummaryCountsExactlyWhatTheMailboxesShowMoved)
+{
+    auto item = [](const std::string& subject, double days, int size) {
+        return json{{"subject", subject}, {"age_days", days}, {"size", size}};
+    };
+    // Levels 2 to 52 below Inbox, each with an old and a young item.
+    json deep = json::object();
+    for (int level = 52; level >= 2; level--) {
+        json folder = {{"name", "Level " + std::to_string(level)},
+                       {"items", {item("Old at " + std::to_string(level), 100 + level, 1000 + level),
+                                  item("Young at " + std::to_string(level), 1, 10)}}};
+        if (!deep.empty()) folder["folders"] = {deep};
+        deep = folder;
+    }
+    json organisation = {
+        {"organisation", "Org"}, {"site", "Site"}, {"servers", {"SRV1"}},
+        {"agent", {{"service", "Tarnwick"}, {"server", "SRV1"}, {"common_name", "Tarnwick"},
+                   {"object_guid", "3F8E2C71-9A4D-4B6E-8C15-7D2A90E4B6F3"}}},
+        {"containers",
+         {{{"name", "Recipients"},
+           {"recipients",
+            {{{"display_name", "Deep Diver"}, {"alias", "DeepD"}, {"type", "mailuser"}, {"server", "SRV1"},
+              {"folders",
+               {{{"name", "Inbox"}, {"items", {item("Old at 1", 120, 5000)}}, {"folders", {deep}}},
+                {{"name", "Deleted Items"}, {"items", {item("Old deleted", 45, 700), item("Young deleted", 2, 70)}}}}}}}},
+           {"containers",
+            {{{"name", "Sales"},
+              {"recipients",
+               {{{"display_name", "No Bin"}, {"alias", "NoBin"}, {"type", "mailuser"}, {"server", "SRV1"},
+                 {"store", {{"without", {"Deleted Items"}}}},
+                 {"folders", {{{"name", "Inbox"}, {"items", {item("Old kept", 300, 9000)}}}}}}}}}}}}}}};
+    std::ofstream(m_dir / "deep.json") << organisation.dump(2);
+    Tool({"org", "load", (m_dir / "deep.json").string()});
+    // The deep mailbox's items go into "System Cleanup"; the other store's into a Deleted
+    // Items folder it does not have.
+    json kestdata = json::parse(std::ifstream(std::string(EXAMPLES_DIR) + "/kestdata.json"));
+    kestdata[21] = 2;
+    kestdata[23] = "Recipients;s;90;180;90;30;0;xx";
+    kestdata.push_back("Recipients/Sales;t;90;180;90;30;0;xx");
+    std::ofstream(m_dir / "kestdata.json") << kestdata.dump();
+    Tool({"kestdata", "set", (m_dir / "kestdata.json").string()});
+
+    const std::vector<std::string> mailboxes = {"Deep Diver", "No Bin"};
+    std::map<std::string, ItemPlace> before, after;
+    for (const std::string& mailbox : mailboxes) CollectItems(ToolJson({"mailbox", "show", mailbox}), "", &before);
+
+    Tool({"service", "create", "Tarnwick", "--program", TARNWICK_PATH});
+    StartTheNight();
+    Tool({"service", "start", "Tarnwick", "--wait", "60"});
+    ASSERT_TRUE(WaitForTheRunSummary()) << testing::PrintToString(Events());
+    Tool({"service", "stop", "Tarnwick", "--wait", "60"});
+    for (const std::string& mailbox : mailboxes) CollectItems(ToolJson({"mailbox", "show", mailbox}), "", &after);
+
+    int cMoved = 0, cDeleted = 0;
+    int64_t cbMoved = 0, cbDeleted = 0;
+    for (const auto& [subject, place] : before) {
+        auto found = after.find(subject);
+        if (found == after.end()) {
+            cDeleted++;
+            cbDeleted += place.size;
+        } else if (found->second.folder != place.folder) {
+            cMoved++;
+            cbMoved += place.size;
+        }
+    }
+    // Every old item of the deep mailbox moved, the one 52 levels down included, into a
+    // mirror of its nearest 50 levels; the store without Deleted Items kept its item.
+    EXPECT_EQ(cMoved, 52);
+    EXPECT_EQ(after["Old at 52"].folder, "/System Cleanup/Level 3/Level 4/Level 5/Level 6/Level 7/Level 8/Level 9/"
+                                         "Level 10/Level 11/Level 12/Level 13/Level 14/Level 15/Level 16/Level 17/"
+                                         "Level 18/Level 19/Level 20/Level 21/Level 22/Level 23/Level 24/Level 25/"
+                                         "Level 26/Level 27/Level 28/Level 29/Level 30/Level 31/Level 32/Level 33/"
+                                         "Level 34/Level 35/Level 36/Level 37/Level 38/Level 39/Level 40/Level 41/"
+                                         "Level 42/Level 43/Level 44/Level 45/Level 46/Level 47/Level 48/Level 49/"
+                                         "Level 50/Level 51/Level 52");
+    EXPECT_EQ(after["Old kept"], before["Old kept"]);
+
+    auto summary = Events();
+    ASSERT_FALSE(summary.empty());
+    std::string text;
+    for (const AgentEvent& event : summary)
+        if (event.text.starts_with("The Sorvane Agent has completed processing mailboxes")) text = event.text;
+    char szCounts[256];
+    snprintf(szCounts, sizeof(szCounts),
+             "\r\nMailboxes processed:\t1\r\nNumber of msgs moved:\t%d\r\nSize of msgs moved:\t%.2f Kb\r\n"
+             "Number of msgs deleted from Deleted Items folder:\t%d\r\nSize of msgs deleted from Deleted Items "
+             "Folder:\t%.2f Kb.",
+             cMoved, static_cast<double>(cbMoved) / 1024, cDeleted, static_cast<double>(cbDeleted) / 1024);
+    EXPECT_TRUE(text.ends_with(szCounts)) << text << "\n" << szCounts;
 }
 
 TEST_F(TarnwickEndToEnd, FromAConsoleItCleansTheMailboxesAndStopsOnCtrlC)

@@ -1,5 +1,6 @@
 // Fuzz target for the section blob decoder: whatever the bytes, the decoder must neither
-// read outside them nor leak, and every pointer of a decoded array must be readable.
+// read outside them nor leak, every pointer of a decoded array must be readable, and the
+// memory a decode holds at once stays in proportion to the blob's own size.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto cb = static_cast<ULONG>(blob.size());
 
     for (bool fWithName : {false, true}) {
+        simhost::mapi::reset_peak_bytes();
         LPSTR lpszName = nullptr;
         ULONG cValues = 0;
         LPSPropValue lpProps = nullptr;
@@ -64,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             MAPIFreeBuffer(lpszName);
         } else if (lpszName != nullptr || lpProps != nullptr) {
             std::fprintf(stderr, "decoder wrote an output on failure\n");
+            std::abort();
+        }
+        // Values take at most about twice their bytes in memory (pointers are twice the
+        // size of the offsets they replace), the name three times its bytes.
+        if (simhost::mapi::peak_bytes() > 3 * size + 64) {
+            std::fprintf(stderr, "decoder held %zu bytes for a blob of %zu\n", simhost::mapi::peak_bytes(), size);
             std::abort();
         }
     }

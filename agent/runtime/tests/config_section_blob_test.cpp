@@ -256,6 +256,81 @@ TEST_F(SectionBlob, MalformedBlobsAreRefusedWithoutOutput)
     }
 }
 
+// A blob laid out by hand: "Kest", the three fields, the records and then the data, so
+// that records can point at whatever data a case wants, shared or not.
+struct HandRecord {
+    ULONG ulTag;
+    uint32_t first;   // offset, count or byte count, by the type
+    uint32_t second;  // offset of the bytes or the element array
+};
+Bytes HandBlob(const std::vector<HandRecord>& records, const Bytes& data)
+{
+    Bytes blob = {'K', 0, 'e', 0, 's', 0, 't', 0, 0, 0};
+    blob.resize(blob.size() + 12);
+    Put32(blob, 10, simhost::section_blob::marker);
+    Put32(blob, 14, simhost::section_blob::version);
+    Put32(blob, 18, static_cast<uint32_t>(records.size()));
+    for (const HandRecord& record : records) {
+        size_t at = blob.size();
+        blob.resize(at + 16);
+        Put32(blob, at, record.ulTag);
+        Put32(blob, at + 8, record.first);
+        Put32(blob, at + 12, record.second);
+    }
+    blob.insert(blob.end(), data.begin(), data.end());
+    return blob;
+}
+
+// Where the data of HandBlob starts in the value area, for n records.
+uint32_t IbData(size_t cRecords) { return static_cast<uint32_t>(16 * cRecords); }
+
+TEST_F(SectionBlob, DecodingCostsNoMoreMemoryThanTheBlobsOwnSize)
+{
+    // Many values that all point at one large target: the bytes each value takes are
+    // counted against the value area before anything is copied for it, so the second use
+    // of the target is refused instead of being copied a thousand times.
+    const uint32_t cShared = 1000;
+    const uint32_t cbTarget = 16 * 1024;
+    Bytes text(cbTarget, 'a');
+    text.back() = 0;
+    Bytes wide(cbTarget, 'w');
+    wide[cbTarget - 2] = wide[cbTarget - 1] = 0;
+    Bytes longs(4 * 1024, 0);
+    auto shared = [&](ULONG ulType, uint32_t first, uint32_t second, const Bytes& target) {
+        return HandBlob(std::vector<HandRecord>(cShared, {PROP_TAG(ulType, 1), first, second}), target);
+    };
+    // One value of a thousand string elements that all point at the string behind them.
+    Bytes elements(4 * cShared);
+    for (uint32_t i = 0; i < cShared; ++i) Put32(elements, 4 * i, IbData(1) + 4 * cShared);
+    elements.insert(elements.end(), text.begin(), text.end());
+
+    struct Case {
+        const char* what;
+        Bytes blob;
+        HRESULT hr;
+    } cases[] = {
+        {"strings sharing one string", shared(PT_STRING8, IbData(cShared), 0, text), E_FAIL},
+        {"unicode strings sharing one string", shared(PT_UNICODE, IbData(cShared), 0, wide), E_FAIL},
+        {"binaries sharing their bytes", shared(PT_BINARY, cbTarget, IbData(cShared), text), E_FAIL},
+        {"element arrays sharing one array", shared(PT_MV_LONG, 1024, IbData(cShared), longs), E_FAIL},
+        {"string elements sharing one string", HandBlob({{PROP_TAG(PT_MV_STRING8, 1), cShared, IbData(1)}}, elements),
+         E_FAIL},
+        // What a well-formed blob costs at most: binary elements of no bytes take more in
+        // memory than in the blob, each a count, a pointer and a block of its own.
+        {"empty binary elements", HandBlob({{PROP_TAG(PT_MV_BINARY, 1), cShared, IbData(1)}}, Bytes(8 * cShared, 0)),
+         S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        simhost::mapi::reset_peak_bytes();
+        ULONG cValues = 0;
+        LPSPropValue lpProps = nullptr;
+        EXPECT_EQ(HrDecodeSectionBlob(static_cast<ULONG>(c.blob.size()), c.blob.data(), nullptr, &cValues, &lpProps), c.hr);
+        MAPIFreeBuffer(lpProps);
+        EXPECT_LE(simhost::mapi::peak_bytes(), 3 * c.blob.size());
+    }
+}
+
 TEST_F(SectionBlob, EveryAllocationFailureIsReturnedAndFreesTheRest)
 {
     char text[] = "x";

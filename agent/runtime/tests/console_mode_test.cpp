@@ -142,13 +142,15 @@ TEST(ConsoleMode, StartupGetsTheWinMainArgumentsAndTheShownWindow)
     });
 }
 
-// The queue failing (GetMessageA giving -1) ends the loop instead of spinning on it.
-TEST(ConsoleMode, FailedGetMessageEndsTheLoop)
+// The queue failing (GetMessageA giving -1) ends the loop instead of spinning on it, runs
+// the whole stop sequence and ends with an exit code that says the agent failed.
+TEST(ConsoleMode, FailedGetMessageStopsTheAgentAndSaysSo)
 {
     RunInOwnProcess([] {
         simhost::faults::inject("GetMessageA");
         auto run = StartWinMain({"NOTSERV", "Sample"});
-        EXPECT_EQ(ExitCodeWithin(run), 0);
+        EXPECT_EQ(ExitCodeWithin(run), static_cast<int>(ERROR_SERVICE_LOGON_FAILED));
+        EXPECT_EQ(test_agent::calls(), kWholeRun);
     });
 }
 

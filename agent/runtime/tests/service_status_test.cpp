@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "own_process.h"
@@ -10,6 +11,7 @@
 #include "service_host_state.h"
 #include "service_run.h"
 #include "simhost/clock.h"
+#include "simhost/faults.h"
 #include "simhost/window_records.h"
 #include "test_agent.h"
 
@@ -105,6 +107,28 @@ TEST(ServiceStatus, DoneAlreadySetGivesOneReportFromTheStopSequence)
             Pending(SERVICE_STOP_PENDING, 1),  Pending(SERVICE_STOP_PENDING, 2),  Stopped(0, 0),
         };
         EXPECT_EQ(run.reports(), expected);
+    });
+}
+
+// The queue failing (GetMessageA giving -1) stops the service through the whole stop
+// sequence, and the STOPPED report says that it failed.
+TEST(ServiceStatus, FailedMessageLoopStopsWithAFailureExitCode)
+{
+    RunInOwnProcess([] {
+        // Start-up waits until RUNNING is reported, so that the stop's reports follow it.
+        test_agent::configure({.fStartupBlocks = true});
+        simhost::faults::inject("GetMessageA");
+        ServiceRun run;
+        ASSERT_TRUE(run.running("startup"));
+        test_agent::release();
+        ASSERT_TRUE(run.finished());
+        const std::vector<Report> expected = {
+            Pending(SERVICE_START_PENDING, 1), Pending(SERVICE_START_PENDING, 2), Settled(SERVICE_RUNNING),
+            Pending(SERVICE_STOP_PENDING, 1),  Stopped(ERROR_SERVICE_LOGON_FAILED, 0),
+        };
+        EXPECT_EQ(run.reports(), expected);
+        EXPECT_EQ(test_agent::calls(), (std::vector<std::string>{"startup", "worker", "worker signalled", "worker ends",
+                                                                 "shutdown"}));
     });
 }
 

@@ -27,5 +27,11 @@ namespace simhost::mapi {
 
 // Buffers from MAPIAllocateBuffer not yet freed (chained blocks are not counted).
 std::size_t live_buffers();
+// The most bytes that live buffers and their chained blocks held at one time since the
+// last reset_peak_bytes() (a block of 0 bytes counts as 1), so a test can bound what a
+// call costs in memory.
+std::size_t peak_bytes();
+// Starts a new peak from what is held now.
+void reset_peak_bytes();
 
 }  // namespace simhost::mapi

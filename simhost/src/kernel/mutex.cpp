@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/lock_file.h"
+#include "kernel/clock_state.h"
 #include "kernel/handle_table.h"
 #include "kernel/scheduler.h"
 #include "kernel/thread_exit_hooks.h"
@@ -126,12 +127,15 @@ std::optional<DWORD> MutexObject::wait_by_itself(DWORD milliseconds)
     DWORD thread = GetCurrentThreadId();
     auto deadline = simhost::kernel::deadline_after(milliseconds);
     std::unique_lock held(state->guard);
+    if (auto result = try_take(*state, thread)) return result;
+    if (deadline && simhost::clock::now() >= *deadline) return WAIT_TIMEOUT;
+    simhost::clock_state::TimedWaiter waiter(deadline.has_value());
     for (;;) {
-        if (auto result = try_take(*state, thread)) return result;
-        if (deadline && simhost::clock::now() >= *deadline) return WAIT_TIMEOUT;
         // A release in this process wakes the wait at once; one in another process is
         // seen at the next look.
         state->released.wait_for(held, kMachinePollInterval);
+        if (auto result = try_take(*state, thread)) return result;
+        if (deadline && simhost::clock::now() >= *deadline) return WAIT_TIMEOUT;
     }
 }
 

@@ -34,13 +34,7 @@ bool wait_until(std::unique_lock<std::mutex>& held, const Deadline& deadline, co
     if (ready()) return true;
     if (deadline && clock::now() >= *deadline) return false;
 
-    struct TimedWaiter {
-        bool counted;
-        explicit TimedWaiter(bool timed) : counted(timed) { if (counted) clock_state::count_timed_waiter(+1); }
-        ~TimedWaiter() { if (counted) clock_state::count_timed_waiter(-1); }
-        TimedWaiter(const TimedWaiter&) = delete;
-        TimedWaiter& operator=(const TimedWaiter&) = delete;
-    } waiter(deadline.has_value());
+    clock_state::TimedWaiter waiter(deadline.has_value());
 
     for (;;) {
         if (!deadline) {

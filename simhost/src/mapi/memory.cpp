@@ -1,6 +1,7 @@
 // MAPI buffers. Every live buffer and chained block is recorded, so a chain can be freed
 // whole, a stray pointer is caught instead of corrupting memory, and tests can count
-// what is left.
+// what is left and how much was held at once.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ constexpr unsigned char kFreshFill = 0xA5;
 
 struct Block {
     std::unique_ptr<std::byte[]> storage;
+    std::size_t size = 0;
     void* root = nullptr;          // the buffer this block is chained to; null for a buffer
     std::vector<void*> chained;    // blocks chained to this buffer
 };
@@ -38,6 +40,7 @@ public:
         }
         std::memset(storage.get(), kFreshFill, size);
         void* address = storage.get();
+        std::size_t held = size == 0 ? 1 : size;
 
         std::lock_guard lock(mutex_);
         if (root != nullptr) {
@@ -51,7 +54,9 @@ public:
         } else {
             ++buffers_;
         }
-        blocks_.emplace(address, Block{std::move(storage), root, {}});
+        blocks_.emplace(address, Block{std::move(storage), held, root, {}});
+        bytes_ += held;
+        peak_bytes_ = std::max(peak_bytes_, bytes_);
         *result = address;
         return S_OK;
     }
@@ -66,7 +71,12 @@ public:
                                                 : "a block chained with MAPIAllocateMore, not a buffer");
             std::abort();
         }
-        for (void* block : found->second.chained) blocks_.erase(block);
+        for (void* block : found->second.chained) {
+            auto chained = blocks_.find(block);
+            bytes_ -= chained->second.size;
+            blocks_.erase(chained);
+        }
+        bytes_ -= found->second.size;
         blocks_.erase(found);
         --buffers_;
     }
@@ -77,10 +87,24 @@ public:
         return buffers_;
     }
 
+    std::size_t peak_bytes()
+    {
+        std::lock_guard lock(mutex_);
+        return peak_bytes_;
+    }
+
+    void reset_peak_bytes()
+    {
+        std::lock_guard lock(mutex_);
+        peak_bytes_ = bytes_;
+    }
+
 private:
     std::mutex mutex_;
     std::unordered_map<void*, Block> blocks_;
     std::size_t buffers_ = 0;
+    std::size_t bytes_ = 0;       // held by live buffers and their chained blocks
+    std::size_t peak_bytes_ = 0;  // the most bytes_ has been since the last reset
 };
 
 Heap& heap()
@@ -115,3 +139,7 @@ ULONG MAPIFreeBuffer(LPVOID lpBuffer)
 }
 
 std::size_t simhost::mapi::live_buffers() { return heap().buffers(); }
+
+std::size_t simhost::mapi::peak_bytes() { return heap().peak_bytes(); }
+
+void simhost::mapi::reset_peak_bytes() { heap().reset_peak_bytes(); }
