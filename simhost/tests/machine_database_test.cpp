@@ -100,6 +100,49 @@ TEST(MachineDatabase, MakingSureOfExistingTablesWaitsForNoWriter)
     });
 }
 
+TEST(MachineDatabase, AStatementOfOneTextCanBeHeldTwiceAndOutlivesASchemaChange)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    database.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+    constexpr std::string_view kAbove = "SELECT count(*) FROM t WHERE v > ?";
+    auto outer = database.prepare(kAbove);
+    outer.bind_all(1);
+    {
+        auto inner = database.prepare(kAbove);  // the first is still held: a statement of its own
+        inner.bind_all(2);
+        EXPECT_EQ(inner.rows().at(0).integer(0), 1);
+    }
+    EXPECT_EQ(outer.rows().at(0).integer(0), 2);
+    // A statement kept across a change of the table it reads is compiled again for it.
+    database.exec("DROP TABLE t; CREATE TABLE t (w TEXT, v INTEGER); INSERT INTO t VALUES ('a', 5);");
+    EXPECT_EQ(database.query_one(kAbove, 4)->integer(0), 1);
+}
+
+TEST(MachineDatabase, AnAreaMadeInsideATransactionIsMadeOnceForTheRestOfIt)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    // The second statement shows each time the area's statements run.
+    constexpr std::string_view kArea = "CREATE TABLE IF NOT EXISTS made (v INTEGER); INSERT INTO made VALUES (1);";
+    database.transaction([&] {
+        database.ensure_schema("area", kArea);
+        database.ensure_schema("area", kArea);
+    });
+    database.ensure_schema("area", kArea);
+    EXPECT_EQ(database.query_one("SELECT count(*) FROM made")->integer(0), 1);
+
+    // Made in a transaction that rolls back, the area is made again afterwards.
+    constexpr std::string_view kOther = "CREATE TABLE IF NOT EXISTS other (v INTEGER);";
+    EXPECT_THROW(database.transaction([&] {
+        database.ensure_schema("other", kOther);
+        throw DatabaseError("given up");
+    }),
+                 DatabaseError);
+    database.ensure_schema("other", kOther);
+    EXPECT_EQ(database.query_one("SELECT count(*) FROM other")->integer(0), 0);
+}
+
 TEST(MachineDatabase, OpeningAMachineThatWasNeverMadeFails)
 {
     TempMachine machine;

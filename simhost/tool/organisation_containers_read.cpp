@@ -64,11 +64,10 @@ std::string dn_part(const JsonReader& reader, const nlohmann::json& parent, std:
     return name;
 }
 
-void claim_dn(const JsonReader& reader, std::vector<std::string>& takenDns, const std::string& dn, std::string_view path)
+void claim_dn(const JsonReader& reader, TakenDns& takenDns, const std::string& dn, std::string_view path)
 {
-    if (std::ranges::any_of(takenDns, [&](const std::string& taken) { return machine::same_name(taken, dn); }))
+    if (!takenDns.insert(machine::folded_name(dn)).second)
         reader.fail(path, "gives the DN " + dn + ", which another entry of the file has");
-    takenDns.push_back(dn);
 }
 
 std::vector<uint32_t> read_tags(const JsonReader& reader, const nlohmann::json& parent, std::string_view path,
@@ -175,7 +174,7 @@ StorePart read_store(const JsonReader& reader, const nlohmann::json& parent, con
 
 RecipientPart read_recipient(const JsonReader& reader, const nlohmann::json& value, const std::string& path,
                              const std::string& containerDn, const std::vector<std::string>& servers,
-                             std::vector<std::string>& takenDns)
+                             TakenDns& takenDns)
 {
     reader.object(value, path);
     reader.only_keys(value, {"display_name", "alias", "type", "server", "folders", "withhold", "store"}, path);
@@ -208,11 +207,11 @@ RecipientPart read_recipient(const JsonReader& reader, const nlohmann::json& val
 
 std::vector<ContainerPart> read_container_list(const JsonReader& reader, const nlohmann::json& values,
                                                const std::string& path, const std::string& parentDn,
-                                               const std::vector<std::string>& servers, std::vector<std::string>& takenDns);
+                                               const std::vector<std::string>& servers, TakenDns& takenDns);
 
 ContainerPart read_container(const JsonReader& reader, const nlohmann::json& value, const std::string& path,
                              const std::string& parentDn, const std::vector<std::string>& servers,
-                             std::vector<std::string>& takenDns)
+                             TakenDns& takenDns)
 {
     reader.object(value, path);
     reader.only_keys(value, {"name", "containers", "recipients"}, path);
@@ -232,7 +231,7 @@ ContainerPart read_container(const JsonReader& reader, const nlohmann::json& val
 
 std::vector<ContainerPart> read_container_list(const JsonReader& reader, const nlohmann::json& values,
                                                const std::string& path, const std::string& parentDn,
-                                               const std::vector<std::string>& servers, std::vector<std::string>& takenDns)
+                                               const std::vector<std::string>& servers, TakenDns& takenDns)
 {
     std::vector<ContainerPart> containers;
     for (std::size_t index = 0; index < values.size(); ++index)
@@ -244,7 +243,7 @@ std::vector<ContainerPart> read_container_list(const JsonReader& reader, const n
 
 std::vector<ContainerPart> read_containers(const JsonReader& reader, const nlohmann::json& containers,
                                            const std::string& siteDn, const std::vector<std::string>& servers,
-                                           std::vector<std::string>& takenDns)
+                                           TakenDns& takenDns)
 {
     if (!containers.is_array()) reader.fail("containers", "must be an array");
     return read_container_list(reader, containers, "containers", siteDn, servers, takenDns);

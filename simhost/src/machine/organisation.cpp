@@ -56,6 +56,13 @@ bool same_name(std::string_view first, std::string_view second)
     return std::ranges::equal(first, second, [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
+std::string folded_name(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 std::string recipients_dn_prefix(std::string_view organisation, std::string_view site)
 {
     return "/o=" + std::string(organisation) + "/ou=" + std::string(site) + "/cn=Recipients/cn=";

@@ -17,6 +17,8 @@ void ensure_organisation_schema(Database& database);
 
 // Names of organisations, servers and services compare without regard to ASCII case.
 bool same_name(std::string_view first, std::string_view second);
+// The name with ASCII letters in lower case: two names are the same name when these are equal.
+std::string folded_name(std::string_view name);
 
 struct Site {
     int64_t id = 0;
