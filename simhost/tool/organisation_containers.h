@@ -57,6 +57,11 @@ struct ContainerPart {
     std::vector<RecipientPart> recipients;
 };
 
+// Folders nest at most this deep in a mailbox, and containers in a site: deeper than any
+// real store or directory, and no deeper than the programs that walk them a level at a
+// time (the agent's cleanup, `simhost mailbox show`) are made for.
+inline constexpr std::size_t kMaxNesting = 200;
+
 // DNs as machine::folded_name gives them: a set, so that each new DN is checked against
 // every earlier one at once.
 using TakenDns = std::unordered_set<std::string>;

@@ -5,13 +5,11 @@
 #include <limits>
 #include <unordered_map>
 
+#include "machine/database_lock_wait.h"
 #include "machine/machine_directory.h"
 
 namespace simhost::machine {
 namespace {
-
-// Long enough for any writer of the machine (a tool command, a service report) to finish.
-constexpr int kBusyTimeoutMs = 15000;
 
 std::string message_of(sqlite3* connection)
 {
@@ -302,7 +300,7 @@ Database Database::open(const std::filesystem::path& machineDirectory, bool crea
     Database database(connection);  // owns the connection even when the open failed
     if (opened != SQLITE_OK)
         throw DatabaseError("cannot open " + file.string() + ": " + message_of(connection));
-    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    database.lockWait_ = std::make_unique<WriteLockWait>(connection, writer_mark_file(machineDirectory));
     sqlite3_extended_result_codes(connection, 1);
     database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
     return database;
@@ -316,6 +314,7 @@ Database::Database(sqlite3* connection)
 Database::Database(Database&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
       statements_(std::move(other.statements_)),
+      lockWait_(std::move(other.lockWait_)),
       transactionDepth_(std::exchange(other.transactionDepth_, 0)),
       schemas_(std::move(other.schemas_)),
       pendingSchemas_(std::move(other.pendingSchemas_))
@@ -328,6 +327,7 @@ Database& Database::operator=(Database&& other) noexcept
         close();
         connection_ = std::exchange(other.connection_, nullptr);
         statements_ = std::move(other.statements_);
+        lockWait_ = std::move(other.lockWait_);
         transactionDepth_ = std::exchange(other.transactionDepth_, 0);
         schemas_ = std::move(other.schemas_);
         pendingSchemas_ = std::move(other.pendingSchemas_);
@@ -344,6 +344,7 @@ void Database::close()
 {
     statements_.reset();
     sqlite3_close_v2(std::exchange(connection_, nullptr));
+    lockWait_.reset();
 }
 
 void Database::exec(std::string_view sql)
@@ -387,7 +388,7 @@ void Database::ensure_schema(std::string_view area, std::string_view ddl)
 Database::TransactionScope::TransactionScope(Database& database)
     : database_(database), outermost_(database.transactionDepth_ == 0)
 {
-    if (outermost_) database_.prepare("BEGIN IMMEDIATE").run();
+    if (outermost_) database_.begin();
     ++database_.transactionDepth_;
 }
 
@@ -402,6 +403,7 @@ void Database::TransactionScope::commit()
         database_.roll_back();
         throw;
     }
+    database_.lockWait_->transaction_ended();
     database_.schemas_.merge(database_.pendingSchemas_);
 }
 
@@ -414,9 +416,16 @@ Database::TransactionScope::~TransactionScope()
     if (outermost_) database_.roll_back();
 }
 
+void Database::begin()
+{
+    prepare("BEGIN IMMEDIATE").run();
+    lockWait_->transaction_began();
+}
+
 void Database::roll_back()
 {
     sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+    lockWait_->transaction_ended();
     pendingSchemas_.clear();
 }
 

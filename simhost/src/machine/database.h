@@ -56,6 +56,7 @@ private:
 };
 
 class StatementCache;
+class WriteLockWait;
 
 // A prepared statement of one connection. Parameters are bound by position (1-based, as
 // in SQL's ?NNN), or all at once through bind_all. Made by Database::prepare; when it goes,
@@ -124,7 +125,8 @@ private:
 };
 
 // One connection to a machine database. Not for use by two threads at once: open one
-// connection per thread (or guard it), so their transactions stay apart.
+// connection per thread (or guard it), so their transactions stay apart. A write that
+// finds another connection's transaction writing waits for it to end (see WriteLockWait).
 class Database {
 public:
     // Opens the database of the machine named by SIMHOST_DIR; DatabaseError when no
@@ -213,11 +215,14 @@ private:
 
     explicit Database(sqlite3* connection);
     void close();
+    void begin();
     void roll_back();
 
     sqlite3* connection_ = nullptr;
-    // On the heap so that statements handed out keep it when the Database is moved.
+    // On the heap so that statements handed out, and SQLite's busy handler, keep them
+    // when the Database is moved.
     std::unique_ptr<StatementCache> statements_;
+    std::unique_ptr<WriteLockWait> lockWait_;
     int transactionDepth_ = 0;
     std::set<std::string, std::less<>> schemas_;
     // Areas made by the open transaction: known once it commits, forgotten if it rolls back.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "machine/directory.h"
+#include "machine/mail_store.h"
 
 namespace simhost::machine {
 namespace {
@@ -73,6 +74,12 @@ Site replace_organisation(Database& database, std::string_view organisation, std
 {
     ensure_agent_schema(database);
     return database.transaction([&] {
+        for (const Row& old : database.query("SELECT s.id FROM org_sites s JOIN org_organisations o "
+                                             "ON o.id = s.organisation_id WHERE o.name = ?",
+                                             organisation)) {
+            unlink_site_folders(database, old.integer(0));
+            unlink_site_objects(database, old.integer(0));
+        }
         database.run("DELETE FROM org_organisations WHERE name = ?", organisation);
         database.run("INSERT INTO org_organisations (name) VALUES (?)", organisation);
         database.run("INSERT INTO org_sites (organisation_id, name) VALUES (?, ?)", database.last_insert_id(), site);
