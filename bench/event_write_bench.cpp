@@ -13,21 +13,12 @@
 
 #include "machine/machine_init.h"
 #include "simhost/eventlog.h"
+#include "single_option.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-
-int parse_events(int argc, char** argv)
-{
-    if (argc == 1) return 2000;
-    char* end = nullptr;
-    long value = argc == 3 && std::string_view(argv[1]) == "--events" ? std::strtol(argv[2], &end, 10) : 0;
-    if (end == nullptr || *end != '\0' || value < 1 || value > 1000000)
-        throw std::invalid_argument("usage: event_write_bench [--events N] (N from 1 to 1000000)");
-    return static_cast<int>(value);
-}
 
 double write_events(int events)
 {
@@ -50,7 +41,7 @@ double write_events(int events)
 int main(int argc, char** argv)
 {
     try {
-        int events = parse_events(argc, argv);
+        int events = single_option(argc, argv, "--events", 2000, 1000000, "event_write_bench [--events N]");
         std::random_device random;
         fs::path machine = fs::temp_directory_path() / ("event-bench-" + std::to_string(random()));
         simhost::machine::initialise_machine(machine, "SRV1");

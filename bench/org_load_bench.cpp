@@ -2,7 +2,7 @@
 // (each with its default folders and an Inbox of a few items, in containers of 100
 // recipients), each loaded into a fresh machine by the tool as a person would run it. The
 // cost should follow the recipients loaded: ten times the mailboxes, about ten times the time.
-// Run: build/release/bench/org_load_bench [--mailboxes M] (loads M and ten times M)
+// Run: build/release/bench/org_load_bench [--mailboxes N] (loads N and ten times N)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tool_runner.h"
+#include "single_option.h"
 
 namespace {
 
@@ -63,22 +64,12 @@ double load_seconds(int mailboxes)
     return seconds;
 }
 
-int parse_mailboxes(int argc, char** argv)
-{
-    if (argc == 1) return 1000;
-    char* end = nullptr;
-    long value = argc == 3 && std::string_view(argv[1]) == "--mailboxes" ? std::strtol(argv[2], &end, 10) : 0;
-    if (end == nullptr || *end != '\0' || value < 1 || value > 100000)
-        throw std::invalid_argument("usage: org_load_bench [--mailboxes M] (M from 1 to 100000)");
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     try {
-        int mailboxes = parse_mailboxes(argc, argv);
+        int mailboxes = single_option(argc, argv, "--mailboxes", 1000, 100000, "org_load_bench [--mailboxes N]");
         double small = load_seconds(mailboxes);
         std::printf("%d mailboxes loaded in %.3f s\n", mailboxes, small);
         double large = load_seconds(mailboxes * 10);
