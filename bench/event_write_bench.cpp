@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -20,20 +21,27 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-double write_events(int events)
+struct Timing {
+    double seconds = 0;
+    double cpu_seconds = 0;
+};
+
+Timing write_events(int events)
 {
     HANDLE source = RegisterEventSourceA(nullptr, "Tarnwick");
     if (source == nullptr) throw std::runtime_error("RegisterEventSourceA failed");
     auto started = steady_clock::now();
+    std::clock_t cpu_started = std::clock();
     for (int i = 0; i < events; ++i) {
         std::string text = "mailbox " + std::to_string(i) + " cleaned";
         LPCSTR strings[] = {text.c_str()};
         if (!ReportEventA(source, EVENTLOG_INFORMATION_TYPE, 0, 0x40000400, nullptr, 1, 0, strings, nullptr))
             throw std::runtime_error("ReportEventA failed on event " + std::to_string(i));
     }
-    double seconds = duration<double>(steady_clock::now() - started).count();
+    Timing timing{duration<double>(steady_clock::now() - started).count(),
+                  static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC};
     DeregisterEventSource(source);
-    return seconds;
+    return timing;
 }
 
 }  // namespace
@@ -46,10 +54,10 @@ int main(int argc, char** argv)
         fs::path machine = fs::temp_directory_path() / ("event-bench-" + std::to_string(random()));
         simhost::machine::initialise_machine(machine, "SRV1");
         setenv("SIMHOST_DIR", machine.c_str(), 1);
-        double seconds = write_events(events);
+        Timing timing = write_events(events);
         fs::remove_all(machine);
-        std::printf("%d events written in %.3f s: %.0f events per second (%.3f ms an event)\n", events, seconds,
-                    events / seconds, seconds * 1000.0 / events);
+        std::printf("%d events written in %.3f s (cpu %.3f s): %.0f events per second (%.3f ms an event)\n", events,
+                    timing.seconds, timing.cpu_seconds, events / timing.seconds, timing.seconds * 1000.0 / events);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "event_write_bench: %s\n", error.what());
         return 1;
