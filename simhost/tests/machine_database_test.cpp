@@ -2,11 +2,16 @@
 // computers by name without regard to case, and the clock setting.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "advapi/event_log_store.h"
 #include "machine/clock_setting.h"
 #include "machine/computers.h"
 #include "machine/database.h"
+#include "machine/database_lock_wait.h"
+#include "simhost/eventlog.h"
 #include "machine/iso_time.h"
 #include "temp_machine.h"
 
@@ -98,6 +103,99 @@ TEST(MachineDatabase, MakingSureOfExistingTablesWaitsForNoWriter)
         EXPECT_EQ(reader.query_one("SELECT count(*) FROM t")->integer(0), 0);  // not yet committed
         EXPECT_FALSE(simhost::machine::read_clock_setting(reader));
     });
+}
+
+TEST(MachineDatabase, AStatementOfOneTextCanBeHeldTwiceAndOutlivesASchemaChange)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    database.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3);");
+    constexpr std::string_view kAbove = "SELECT count(*) FROM t WHERE v > ?";
+    auto outer = database.prepare(kAbove);
+    outer.bind_all(1);
+    {
+        auto inner = database.prepare(kAbove);  // the first is still held: a statement of its own
+        inner.bind_all(2);
+        EXPECT_EQ(inner.rows().at(0).integer(0), 1);
+    }
+    EXPECT_EQ(outer.rows().at(0).integer(0), 2);
+    // A statement kept across a change of the table it reads is compiled again for it.
+    database.exec("DROP TABLE t; CREATE TABLE t (w TEXT, v INTEGER); INSERT INTO t VALUES ('a', 5);");
+    EXPECT_EQ(database.query_one(kAbove, 4)->integer(0), 1);
+}
+
+TEST(MachineDatabase, AnAreaMadeInsideATransactionIsMadeOnceForTheRestOfIt)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    // The second statement shows each time the area's statements run.
+    constexpr std::string_view kArea = "CREATE TABLE IF NOT EXISTS made (v INTEGER); INSERT INTO made VALUES (1);";
+    database.transaction([&] {
+        database.ensure_schema("area", kArea);
+        database.ensure_schema("area", kArea);
+    });
+    database.ensure_schema("area", kArea);
+    EXPECT_EQ(database.query_one("SELECT count(*) FROM made")->integer(0), 1);
+
+    // Made in a transaction that rolls back, the area is made again afterwards.
+    constexpr std::string_view kOther = "CREATE TABLE IF NOT EXISTS other (v INTEGER);";
+    EXPECT_THROW(database.transaction([&] {
+        database.ensure_schema("other", kOther);
+        throw DatabaseError("given up");
+    }),
+                 DatabaseError);
+    database.ensure_schema("other", kOther);
+    EXPECT_EQ(database.query_one("SELECT count(*) FROM other")->integer(0), 0);
+}
+
+// The bounded wait shortened for one test, so that a transaction can outlast it quickly.
+class ShortBoundedWait {
+public:
+    ShortBoundedWait() { simhost::machine::WriteLockWait::set_bounded_wait(std::chrono::milliseconds(50)); }
+    ~ShortBoundedWait() { simhost::machine::WriteLockWait::set_bounded_wait(std::chrono::milliseconds(15000)); }
+};
+
+TEST(MachineDatabase, AWriterWaitsForAnotherConnectionsTransactionHoweverLongItRuns)
+{
+    TempMachine machine;
+    ShortBoundedWait shortWait;
+    HANDLE source = RegisterEventSourceA(nullptr, "Tarnwick");
+    ASSERT_NE(source, nullptr);
+    auto loader = Database::open_machine();
+    std::atomic<bool> reporting = false;
+    BOOL reported = FALSE;
+    std::thread writer;
+    loader.transaction([&] {
+        loader.run("INSERT INTO computers (name) VALUES ('LOADED')");
+        writer = std::thread([&] {
+            reporting = true;
+            LPCSTR strings[] = {"written behind a long load"};
+            reported = ReportEventA(source, EVENTLOG_INFORMATION_TYPE, 0, 0x40000400, nullptr, 1, 0, strings, nullptr);
+        });
+        while (!reporting) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // eight times the bounded wait
+    });
+    writer.join();
+    DeregisterEventSource(source);
+    EXPECT_TRUE(reported);
+    auto local = simhost::machine::local_computer(loader);
+    auto events = simhost::advapi::EventLogStore(loader, local.id, "Application").list();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].strings, std::vector<std::string>{"written behind a long load"});
+}
+
+TEST(MachineDatabase, AThreadWaitingForItsOwnTransactionGivesUpAfterTheBoundedWait)
+{
+    TempMachine machine;
+    ShortBoundedWait shortWait;
+    auto first = Database::open_machine();
+    first.exec("CREATE TABLE t (v INTEGER)");
+    first.transaction([&] {
+        first.run("INSERT INTO t VALUES (1)");
+        auto second = Database::open_machine();
+        EXPECT_THROW(second.run("INSERT INTO t VALUES (2)"), DatabaseError);
+    });
+    EXPECT_EQ(first.query_one("SELECT count(*) FROM t")->integer(0), 1);
 }
 
 TEST(MachineDatabase, OpeningAMachineThatWasNeverMadeFails)

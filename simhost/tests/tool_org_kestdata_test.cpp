@@ -7,8 +7,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/file.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "machine/agent_configuration.h"
+#include "machine/database_lock_wait.h"
 #include "machine/directory.h"
+#include "machine/mail_store.h"
 #include "machine/organisation.h"
 #include "temp_machine.h"
 #include "tool_runner.h"
@@ -208,6 +218,125 @@ TEST_F(ToolOrganisation, MistakesNameTheFileAndThePlace)
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
+}
+
+// An organisation of one container holding one mail user, whose Inbox holds `folders`
+// (a JSON array) and whose container holds `containers`.
+std::string small_organisation(const std::string& folders = "[]", const std::string& containers = "[]")
+{
+    return R"({"organisation": "Org", "site": "Site", "servers": ["SRV1"], "containers": [{"name": "Recipients",
+        "containers": )" + containers + R"(, "recipients": [{"display_name": "Alice Archer", "alias": "AliceA",
+        "type": "mailuser", "folders": [{"name": "Inbox", "folders": )" + folders + "}]}]}]}";
+}
+
+// `levels` folders (or containers), each the only one in the one before.
+std::string nested(const std::string& key, std::size_t levels)
+{
+    std::string text = "[]";
+    for (std::size_t level = levels; level > 0; --level)
+        text = R"([{"name": "L)" + std::to_string(level) + R"(", ")" + key + R"(": )" + text + "}]";
+    return text;
+}
+
+std::string repeated(const std::string& part, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+TEST_F(ToolOrganisation, NestingDeeperThanTheLimitIsRefusedWithItsPath)
+{
+    // The Inbox is the first level of folders; the containers' first level is Recipients.
+    auto deepest = run({"org", "load", file("deep.json", small_organisation(nested("folders", 199)))});
+    EXPECT_EQ(deepest.exit_code, 0) << deepest.err;
+
+    struct Case {
+        std::string text;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {small_organisation(nested("folders", 200)),
+         "containers[0].recipients[0].folders[0]" + repeated(".folders[0]", 200),
+         ": nests folders deeper than 200 levels\n"},
+        {small_organisation("[]", nested("containers", 200)), "containers[0]" + repeated(".containers[0]", 200),
+         ": nests containers deeper than 200 levels\n"},
+    };
+    for (const Case& c : cases) {
+        auto path = file("org.json", c.text);
+        auto result = run({"org", "load", path});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, "simhost: " + path + ": " + c.path + c.message);
+    }
+}
+
+TEST_F(ToolOrganisation, AnOrganisationOfAnyDepthCanBeReplaced)
+{
+    auto organisation = file("org.json", small_organisation());
+    ASSERT_EQ(run({"org", "load", organisation}).exit_code, 0);
+    // Chains far deeper than a file may give, as a program's own folders could make them.
+    {
+        namespace machine = simhost::machine;
+        auto database = machine::Database::open_machine();
+        auto alice = machine::find_directory_object(database, "/o=Org/ou=Site/cn=Recipients/cn=AliceA");
+        ASSERT_TRUE(alice);
+        auto store = machine::find_mail_store_of_owner(database, alice->id);
+        database.transaction([&] {
+            int64_t folder = *store->inbox;
+            std::optional<int64_t> container = alice->parent_id;
+            for (int level = 0; level < 1000; ++level) {
+                folder = machine::add_folder(database, store->id, folder, "Level").id;
+                container = machine::add_directory_object(database, alice->site_id, container,
+                                                          "/o=Org/ou=Site/cn=Deep" + std::to_string(level),
+                                                          "Deep", "container")
+                                .id;
+            }
+        });
+    }
+    auto replaced = run({"org", "load", organisation});
+    EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
+    auto database = simhost::machine::Database::open_machine();
+    EXPECT_FALSE(simhost::machine::find_directory_object(database, "/o=Org/ou=Site/cn=Deep0"));
+    EXPECT_EQ(database.query_one("SELECT count(*) FROM mail_folders WHERE name = 'Level'")->integer(0), 0);
+}
+
+TEST_F(ToolOrganisation, ALoadKilledPartWayLeavesTheOldOrganisationWhole)
+{
+    ASSERT_EQ(run({"org", "load", file("old.json", small_organisation())}).exit_code, 0);
+    auto before = run({"mailbox", "show", "Alice Archer", "--json"});
+    ASSERT_EQ(before.exit_code, 0) << before.err;
+
+    auto recipients = nlohmann::json::array();
+    for (int i = 0; i < 2000; ++i)
+        recipients.push_back({{"display_name", "User " + std::to_string(i)}, {"alias", "U" + std::to_string(i)},
+                              {"type", "mailuser"}});
+    nlohmann::json large = {{"organisation", "Org"}, {"site", "Site"}, {"servers", {"SRV1"}},
+                            {"containers", {{{"name", "Recipients"}, {"recipients", recipients}}}}};
+    auto output = (machine.directory() / "load").string();
+    pid_t load = simhost::testing::spawn_program(
+        {SIMHOST_TOOL_PATH, "--dir", machine.directory().string(), "org", "load", file("new.json", large.dump())}, {},
+        output + ".out", output + ".err", true);
+    // Killed once its transaction is writing: it holds the machine's writer mark.
+    int mark = open(simhost::machine::writer_mark_file(machine.directory()).c_str(), O_RDONLY | O_CREAT, 0600);
+    ASSERT_GE(mark, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (flock(mark, LOCK_SH | LOCK_NB) == 0 && std::chrono::steady_clock::now() < deadline) {
+        flock(mark, LOCK_UN);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // into its deletions and insertions
+    kill(load, SIGKILL);
+    int status = 0;
+    waitpid(load, &status, 0);
+    close(mark);
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    auto after = run({"mailbox", "show", "Alice Archer", "--json"});
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_EQ(after.out, before.out);
+    auto database = simhost::machine::Database::open_machine();
+    EXPECT_FALSE(simhost::machine::find_directory_object(database, "/o=Org/ou=Site/cn=Recipients/cn=U0"));
 }
 
 TEST_F(ToolOrganisation, KestDataMistakes)

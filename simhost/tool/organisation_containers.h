@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -56,12 +57,21 @@ struct ContainerPart {
     std::vector<RecipientPart> recipients;
 };
 
+// Folders nest at most this deep in a mailbox, and containers in a site: deeper than any
+// real store or directory, and no deeper than the programs that walk them a level at a
+// time (the agent's cleanup, `simhost mailbox show`) are made for.
+inline constexpr std::size_t kMaxNesting = 200;
+
+// DNs as machine::folded_name gives them: a set, so that each new DN is checked against
+// every earlier one at once.
+using TakenDns = std::unordered_set<std::string>;
+
 // Reads the "containers" array. Every DN (a container's is its parent's and "/cn=" and
 // its name, a recipient's its container's and "/cn=" and its alias) must be new among
 // `takenDns` (the agent's), which it extends.
 std::vector<ContainerPart> read_containers(const JsonReader& reader, const nlohmann::json& containers,
                                            const std::string& siteDn, const std::vector<std::string>& servers,
-                                           std::vector<std::string>& takenDns);
+                                           TakenDns& takenDns);
 
 // Writes the containers into the site, `now` giving the items' "age_days" their time.
 // Inside the caller's transaction.

@@ -64,11 +64,10 @@ std::string dn_part(const JsonReader& reader, const nlohmann::json& parent, std:
     return name;
 }
 
-void claim_dn(const JsonReader& reader, std::vector<std::string>& takenDns, const std::string& dn, std::string_view path)
+void claim_dn(const JsonReader& reader, TakenDns& takenDns, const std::string& dn, std::string_view path)
 {
-    if (std::ranges::any_of(takenDns, [&](const std::string& taken) { return machine::same_name(taken, dn); }))
+    if (!takenDns.insert(machine::folded_name(dn)).second)
         reader.fail(path, "gives the DN " + dn + ", which another entry of the file has");
-    takenDns.push_back(dn);
 }
 
 std::vector<uint32_t> read_tags(const JsonReader& reader, const nlohmann::json& parent, std::string_view path,
@@ -122,13 +121,17 @@ ItemPart read_item(const JsonReader& reader, const nlohmann::json& value, const 
     return item;
 }
 
-std::vector<FolderPart> read_folders(const JsonReader& reader, const nlohmann::json& parent, const std::string& path)
+// The folders below `parent`, which is `depth` levels deep (a mailbox is 0).
+std::vector<FolderPart> read_folders(const JsonReader& reader, const nlohmann::json& parent, const std::string& path,
+                                     std::size_t depth)
 {
     std::vector<FolderPart> folders;
     const auto& values = array_at(reader, parent, "folders", path);
     std::string at = child_path(path, "folders");
     for (std::size_t index = 0; index < values.size(); ++index) {
         std::string folderPath = index_path(at, index);
+        if (depth == kMaxNesting)
+            reader.fail(folderPath, "nests folders deeper than " + std::to_string(kMaxNesting) + " levels");
         const auto& value = reader.object(values[index], folderPath);
         reader.only_keys(value, {"name", "items", "folders"}, folderPath);
         FolderPart folder{reader.name(value, "name", folderPath), {}, {}};
@@ -137,7 +140,7 @@ std::vector<FolderPart> read_folders(const JsonReader& reader, const nlohmann::j
         const auto& items = array_at(reader, value, "items", folderPath);
         for (std::size_t item = 0; item < items.size(); ++item)
             folder.items.push_back(read_item(reader, items[item], index_path(child_path(folderPath, "items"), item)));
-        folder.folders = read_folders(reader, value, folderPath);
+        folder.folders = read_folders(reader, value, folderPath, depth + 1);
         folders.push_back(std::move(folder));
     }
     return folders;
@@ -175,7 +178,7 @@ StorePart read_store(const JsonReader& reader, const nlohmann::json& parent, con
 
 RecipientPart read_recipient(const JsonReader& reader, const nlohmann::json& value, const std::string& path,
                              const std::string& containerDn, const std::vector<std::string>& servers,
-                             std::vector<std::string>& takenDns)
+                             TakenDns& takenDns)
 {
     reader.object(value, path);
     reader.only_keys(value, {"display_name", "alias", "type", "server", "folders", "withhold", "store"}, path);
@@ -201,19 +204,23 @@ RecipientPart read_recipient(const JsonReader& reader, const nlohmann::json& val
         if (known == servers.end()) reader.fail(child_path(path, "server"), server + " is not one of the servers");
         recipient.server = *known;
     }
-    recipient.folders = read_folders(reader, value, path);
+    recipient.folders = read_folders(reader, value, path, 0);
     recipient.store = read_store(reader, value, path);
     return recipient;
 }
 
 std::vector<ContainerPart> read_container_list(const JsonReader& reader, const nlohmann::json& values,
                                                const std::string& path, const std::string& parentDn,
-                                               const std::vector<std::string>& servers, std::vector<std::string>& takenDns);
+                                               const std::vector<std::string>& servers, TakenDns& takenDns,
+                                               std::size_t depth);
 
+// A container at `depth` levels below the site (1 directly in it).
 ContainerPart read_container(const JsonReader& reader, const nlohmann::json& value, const std::string& path,
                              const std::string& parentDn, const std::vector<std::string>& servers,
-                             std::vector<std::string>& takenDns)
+                             TakenDns& takenDns, std::size_t depth)
 {
+    if (depth > kMaxNesting)
+        reader.fail(path, "nests containers deeper than " + std::to_string(kMaxNesting) + " levels");
     reader.object(value, path);
     reader.only_keys(value, {"name", "containers", "recipients"}, path);
     ContainerPart container;
@@ -226,17 +233,20 @@ ContainerPart read_container(const JsonReader& reader, const nlohmann::json& val
                                                       index_path(child_path(path, "recipients"), index), container.dn,
                                                       servers, takenDns));
     container.containers = read_container_list(reader, array_at(reader, value, "containers", path),
-                                               child_path(path, "containers"), container.dn, servers, takenDns);
+                                               child_path(path, "containers"), container.dn, servers, takenDns,
+                                               depth + 1);
     return container;
 }
 
 std::vector<ContainerPart> read_container_list(const JsonReader& reader, const nlohmann::json& values,
                                                const std::string& path, const std::string& parentDn,
-                                               const std::vector<std::string>& servers, std::vector<std::string>& takenDns)
+                                               const std::vector<std::string>& servers, TakenDns& takenDns,
+                                               std::size_t depth)
 {
     std::vector<ContainerPart> containers;
     for (std::size_t index = 0; index < values.size(); ++index)
-        containers.push_back(read_container(reader, values[index], index_path(path, index), parentDn, servers, takenDns));
+        containers.push_back(
+            read_container(reader, values[index], index_path(path, index), parentDn, servers, takenDns, depth));
     return containers;
 }
 
@@ -244,10 +254,10 @@ std::vector<ContainerPart> read_container_list(const JsonReader& reader, const n
 
 std::vector<ContainerPart> read_containers(const JsonReader& reader, const nlohmann::json& containers,
                                            const std::string& siteDn, const std::vector<std::string>& servers,
-                                           std::vector<std::string>& takenDns)
+                                           TakenDns& takenDns)
 {
     if (!containers.is_array()) reader.fail("containers", "must be an array");
-    return read_container_list(reader, containers, "containers", siteDn, servers, takenDns);
+    return read_container_list(reader, containers, "containers", siteDn, servers, takenDns, 1);
 }
 
 }  // namespace simhost::tool

@@ -81,10 +81,10 @@ OrganisationFile read_organisation_file(const std::filesystem::path& file)
 
     if (auto agent = root.find("agent"); agent != root.end()) organisation.agent = read_agent(reader, *agent, organisation.servers);
 
-    std::vector<std::string> takenDns;
+    TakenDns takenDns;
     if (organisation.agent)
-        takenDns.push_back(machine::recipients_dn_prefix(organisation.organisation, organisation.site) +
-                           organisation.agent->common_name);
+        takenDns.insert(machine::folded_name(machine::recipients_dn_prefix(organisation.organisation, organisation.site) +
+                                             organisation.agent->common_name));
     if (auto containers = root.find("containers"); containers != root.end())
         organisation.containers = read_containers(
             reader, *containers, "/o=" + organisation.organisation + "/ou=" + organisation.site, organisation.servers,

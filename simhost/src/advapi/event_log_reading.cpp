@@ -8,6 +8,7 @@
 #include "common/handle_registry.h"
 #include "common/unsupported_call.h"
 #include "machine/computers.h"
+#include "machine/thread_database.h"
 #include "simhost/eventlog_reading.h"
 #include "simhost/faults.h"
 
@@ -50,7 +51,7 @@ bool computer_reachable(machine::Database& database, int64_t computerId)
 BOOL read_records(LogReader& reader, bool backwards, std::byte* buffer, DWORD size, DWORD& bytesRead,
                   DWORD& bytesNeeded)
 {
-    auto database = machine::Database::open_machine();
+    auto& database = machine::thread_database();
     if (!computer_reachable(database, reader.computer_id)) {
         SetLastError(RPC_S_SERVER_UNAVAILABLE);
         return FALSE;
@@ -99,7 +100,7 @@ HANDLE OpenEventLogA(LPCSTR serverName, LPCSTR sourceName)
         return nullptr;
     }
     try {
-        auto database = simhost::machine::Database::open_machine();
+        auto& database = simhost::machine::thread_database();
         auto computer = simhost::machine::computer_of_server_name(database, serverName);
         if (!computer || !computer->reachable) {
             SetLastError(RPC_S_SERVER_UNAVAILABLE);

@@ -8,6 +8,7 @@
 #include "common/unsupported_call.h"
 #include "common/utf16.h"
 #include "machine/computers.h"
+#include "machine/thread_database.h"
 #include "simhost/eventlog.h"
 #include "simhost/faults.h"
 
@@ -88,8 +89,7 @@ BOOL report(const char* call, HANDLE eventLog, WORD type, WORD category, DWORD e
     auto bytes = static_cast<const std::byte*>(rawData);
     if (dataSize > 0) record.data.assign(bytes, bytes + dataSize);
     try {
-        auto database = machine::Database::open_machine();
-        EventLogStore(database, source->computer_id, source->log).append(std::move(record));
+        EventLogStore(machine::thread_database(), source->computer_id, source->log).append(std::move(record));
     } catch (const std::exception& error) {
         report_machine_failure(call, error);
         return FALSE;
@@ -115,7 +115,7 @@ HANDLE RegisterEventSourceA(LPCSTR serverName, LPCSTR sourceName)
     std::string_view server = serverName != nullptr ? serverName : "";
     while (server.starts_with('\\')) server.remove_prefix(1);
     try {
-        auto database = simhost::machine::Database::open_machine();
+        auto& database = simhost::machine::thread_database();
         auto computer = server.empty() ? std::optional(simhost::machine::local_computer(database))
                                        : simhost::machine::find_computer(database, server);
         if (!computer || !computer->reachable) {

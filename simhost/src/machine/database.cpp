@@ -3,14 +3,13 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <unordered_map>
 
+#include "machine/database_lock_wait.h"
 #include "machine/machine_directory.h"
 
 namespace simhost::machine {
 namespace {
-
-// Long enough for any writer of the machine (a tool command, a service report) to finish.
-constexpr int kBusyTimeoutMs = 15000;
 
 std::string message_of(sqlite3* connection)
 {
@@ -29,6 +28,52 @@ const char* type_name(const Value& value)
 }
 
 }  // namespace
+
+// The idle prepared statements of one connection, one per SQL text. Compiling a statement
+// costs more than running it many times over, so a connection keeps what it has compiled.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* connection) : connection_(connection) {}
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache()
+    {
+        for (auto& [sql, statement] : idle_) sqlite3_finalize(statement);
+    }
+
+    // The idle statement of that text, else a newly compiled one.
+    sqlite3_stmt* take(std::string_view sql)
+    {
+        if (auto found = idle_.find(sql); found != idle_.end() && found->second != nullptr)
+            return std::exchange(found->second, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        const char* rest = nullptr;
+        if (sqlite3_prepare_v2(connection_, sql.data(), static_cast<int>(sql.size()), &statement, &rest) != SQLITE_OK)
+            throw DatabaseError(message_of(connection_) + " in: " + std::string(sql));
+        if (statement == nullptr) throw DatabaseError("no statement in: " + std::string(sql));
+        return statement;
+    }
+
+    // Keeps the statement for the next use of its text; a second idle one of the same text
+    // (there was a nested use) is not needed.
+    void give_back(sqlite3_stmt* statement)
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        sqlite3_stmt*& slot = idle_[sqlite3_sql(statement)];
+        if (slot == nullptr) slot = statement;
+        else sqlite3_finalize(statement);
+    }
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    sqlite3* connection_;
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle_;
+};
 
 std::filesystem::path database_file(const std::filesystem::path& machineDirectory)
 {
@@ -97,32 +142,32 @@ Blob Row::blob(std::size_t column) const
 
 // ---- Statement
 
-Statement::Statement(sqlite3* connection, std::string_view sql) : connection_(connection)
-{
-    const char* rest = nullptr;
-    if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &statement_, &rest) != SQLITE_OK)
-        throw DatabaseError(message_of(connection) + " in: " + std::string(sql));
-    if (statement_ == nullptr) throw DatabaseError("no statement in: " + std::string(sql));
-}
-
 Statement::Statement(Statement&& other) noexcept
-    : connection_(std::exchange(other.connection_, nullptr)), statement_(std::exchange(other.statement_, nullptr))
+    : connection_(std::exchange(other.connection_, nullptr)),
+      statement_(std::exchange(other.statement_, nullptr)),
+      cache_(std::exchange(other.cache_, nullptr))
 {
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(statement_);
+        release();
         connection_ = std::exchange(other.connection_, nullptr);
         statement_ = std::exchange(other.statement_, nullptr);
+        cache_ = std::exchange(other.cache_, nullptr);
     }
     return *this;
 }
 
 Statement::~Statement()
 {
-    sqlite3_finalize(statement_);
+    release();
+}
+
+void Statement::release()
+{
+    if (statement_ != nullptr) cache_->give_back(std::exchange(statement_, nullptr));
 }
 
 void Statement::fail(std::string_view what) const
@@ -255,33 +300,51 @@ Database Database::open(const std::filesystem::path& machineDirectory, bool crea
     Database database(connection);  // owns the connection even when the open failed
     if (opened != SQLITE_OK)
         throw DatabaseError("cannot open " + file.string() + ": " + message_of(connection));
-    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    database.lockWait_ = std::make_unique<WriteLockWait>(connection, writer_mark_file(machineDirectory));
     sqlite3_extended_result_codes(connection, 1);
     database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
     return database;
 }
 
+Database::Database(sqlite3* connection)
+    : connection_(connection), statements_(std::make_unique<StatementCache>(connection))
+{
+}
+
 Database::Database(Database&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
+      statements_(std::move(other.statements_)),
+      lockWait_(std::move(other.lockWait_)),
       transactionDepth_(std::exchange(other.transactionDepth_, 0)),
-      schemas_(std::move(other.schemas_))
+      schemas_(std::move(other.schemas_)),
+      pendingSchemas_(std::move(other.pendingSchemas_))
 {
 }
 
 Database& Database::operator=(Database&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_close_v2(connection_);
+        close();
         connection_ = std::exchange(other.connection_, nullptr);
+        statements_ = std::move(other.statements_);
+        lockWait_ = std::move(other.lockWait_);
         transactionDepth_ = std::exchange(other.transactionDepth_, 0);
         schemas_ = std::move(other.schemas_);
+        pendingSchemas_ = std::move(other.pendingSchemas_);
     }
     return *this;
 }
 
 Database::~Database()
 {
-    sqlite3_close_v2(connection_);
+    close();
+}
+
+void Database::close()
+{
+    statements_.reset();
+    sqlite3_close_v2(std::exchange(connection_, nullptr));
+    lockWait_.reset();
 }
 
 void Database::exec(std::string_view sql)
@@ -297,7 +360,7 @@ void Database::exec(std::string_view sql)
 
 Statement Database::prepare(std::string_view sql)
 {
-    return Statement(connection_, sql);
+    return Statement(connection_, statements_->take(sql), statements_.get());
 }
 
 int64_t Database::last_insert_id() const
@@ -312,19 +375,20 @@ int Database::changes() const
 
 void Database::ensure_schema(std::string_view area, std::string_view ddl)
 {
-    if (schemas_.contains(area)) return;
+    if (schemas_.contains(area) || pendingSchemas_.contains(area)) return;
     // Outside a transaction each statement runs on its own: CREATE ... IF NOT EXISTS of a
     // table that exists only reads, so a process can make sure of its tables while another
     // connection (of any process, this one included) holds the write lock.
     exec(ddl);
-    // Inside an outer transaction the tables exist only once it commits.
+    // Inside an outer transaction the tables exist for good only once it commits.
     if (transactionDepth_ == 0) schemas_.emplace(area);
+    else pendingSchemas_.emplace(area);
 }
 
 Database::TransactionScope::TransactionScope(Database& database)
     : database_(database), outermost_(database.transactionDepth_ == 0)
 {
-    if (outermost_) database_.exec("BEGIN IMMEDIATE");
+    if (outermost_) database_.begin();
     ++database_.transactionDepth_;
 }
 
@@ -334,11 +398,13 @@ void Database::TransactionScope::commit()
     --database_.transactionDepth_;
     if (!outermost_) return;
     try {
-        database_.exec("COMMIT");
+        database_.prepare("COMMIT").run();
     } catch (...) {
-        sqlite3_exec(database_.connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+        database_.roll_back();
         throw;
     }
+    database_.lockWait_->transaction_ended();
+    database_.schemas_.merge(database_.pendingSchemas_);
 }
 
 Database::TransactionScope::~TransactionScope()
@@ -347,7 +413,20 @@ Database::TransactionScope::~TransactionScope()
     --database_.transactionDepth_;
     // A failure inside a nested scope spoils the whole transaction: the outermost one rolls
     // back when the exception reaches it.
-    if (outermost_) sqlite3_exec(database_.connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (outermost_) database_.roll_back();
+}
+
+void Database::begin()
+{
+    prepare("BEGIN IMMEDIATE").run();
+    lockWait_->transaction_began();
+}
+
+void Database::roll_back()
+{
+    sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+    lockWait_->transaction_ended();
+    pendingSchemas_.clear();
 }
 
 }  // namespace simhost::machine

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -54,11 +55,18 @@ private:
     std::vector<Value> values_;
 };
 
+class StatementCache;
+class WriteLockWait;
+
 // A prepared statement of one connection. Parameters are bound by position (1-based, as
-// in SQL's ?NNN), or all at once through bind_all.
+// in SQL's ?NNN), or all at once through bind_all. Made by Database::prepare; when it goes,
+// the prepared form goes back to its connection's cache for the next use of the same SQL.
 class Statement {
 public:
-    Statement(sqlite3* connection, std::string_view sql);
+    Statement(sqlite3* connection, sqlite3_stmt* statement, StatementCache* cache)
+        : connection_(connection), statement_(statement), cache_(cache)
+    {
+    }
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -109,12 +117,16 @@ private:
     void reset();
     [[noreturn]] void fail(std::string_view what) const;
 
+    void release();
+
     sqlite3* connection_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
+    StatementCache* cache_ = nullptr;
 };
 
 // One connection to a machine database. Not for use by two threads at once: open one
-// connection per thread (or guard it), so their transactions stay apart.
+// connection per thread (or guard it), so their transactions stay apart. A write that
+// finds another connection's transaction writing waits for it to end (see WriteLockWait).
 class Database {
 public:
     // Opens the database of the machine named by SIMHOST_DIR; DatabaseError when no
@@ -131,6 +143,9 @@ public:
 
     // Runs one or more statements without parameters or results.
     void exec(std::string_view sql);
+    // The statement of that SQL text, prepared once per connection: a statement given back
+    // is kept and handed out again, so a statement run many times is compiled only once.
+    // A second use while the first is still held gets a statement of its own.
     Statement prepare(std::string_view sql);
 
     // One statement with parameters, run once.
@@ -179,7 +194,8 @@ public:
     }
 
     // Creates an area's tables (CREATE ... IF NOT EXISTS statements) once per connection,
-    // so every area keeps its schema in its own file and makes it on first use.
+    // so every area keeps its schema in its own file and makes it on first use. Inside a
+    // transaction the area counts as made for the rest of it.
     void ensure_schema(std::string_view area, std::string_view ddl);
 
 private:
@@ -197,11 +213,20 @@ private:
         bool done_ = false;
     };
 
-    explicit Database(sqlite3* connection) : connection_(connection) {}
+    explicit Database(sqlite3* connection);
+    void close();
+    void begin();
+    void roll_back();
 
     sqlite3* connection_ = nullptr;
+    // On the heap so that statements handed out, and SQLite's busy handler, keep them
+    // when the Database is moved.
+    std::unique_ptr<StatementCache> statements_;
+    std::unique_ptr<WriteLockWait> lockWait_;
     int transactionDepth_ = 0;
     std::set<std::string, std::less<>> schemas_;
+    // Areas made by the open transaction: known once it commits, forgotten if it rolls back.
+    std::set<std::string, std::less<>> pendingSchemas_;
 };
 
 }  // namespace simhost::machine

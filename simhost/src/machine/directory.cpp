@@ -47,6 +47,12 @@ void ensure_directory_schema(Database& database)
     database.ensure_schema("directory", kDirectorySchema);
 }
 
+void unlink_site_objects(Database& database, int64_t siteId)
+{
+    ensure_directory_schema(database);
+    database.run("UPDATE directory_objects SET parent_id = NULL WHERE site_id = ? AND parent_id IS NOT NULL", siteId);
+}
+
 DirectoryObject add_directory_object(Database& database, int64_t siteId, std::optional<int64_t> parentId,
                                      std::string_view dn, std::string_view displayName, std::string_view objectClass)
 {

@@ -18,6 +18,8 @@ MessageHeader header_from(const Row& row)
             static_cast<uint32_t>(row.integer(5))};
 }
 
+// The number the next message to arrive in any folder takes. Inside one transaction a
+// caller reads it once and counts on from it: no other writer can take one meanwhile.
 int64_t next_number(Database& database)
 {
     return database.query_one("SELECT COALESCE(MAX(number), 0) + 1 FROM mail_messages")->integer(0);
@@ -156,11 +158,13 @@ std::size_t move_messages(Database& database, int64_t fromFolder, std::span<cons
     ensure_mail_schema(database);
     return database.transaction([&] {
         std::size_t moved = 0;
+        int64_t next = next_number(database);
+        auto move = database.prepare("UPDATE mail_messages SET folder_id = ?, number = ? WHERE number = ? AND folder_id = ?");
         for (int64_t number : numbers) {
-            auto id = message_in_folder(database, fromFolder, number);
-            if (!id) continue;
-            database.run("UPDATE mail_messages SET folder_id = ?, number = ? WHERE id = ?", toFolder,
-                         next_number(database), *id);
+            move.bind_all(toFolder, next, number, fromFolder);
+            move.run();
+            if (database.changes() == 0) continue;
+            ++next;
             ++moved;
         }
         return moved;
@@ -172,12 +176,13 @@ std::size_t copy_messages(Database& database, int64_t fromFolder, std::span<cons
     ensure_mail_schema(database);
     return database.transaction([&] {
         std::size_t copied = 0;
+        int64_t next = next_number(database);
         for (int64_t number : numbers) {
             auto id = message_in_folder(database, fromFolder, number);
             if (!id) continue;
             database.run("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, flags) "
                          "SELECT ?, ?, sort_time, delivery_time, size, flags FROM mail_messages WHERE id = ?",
-                         toFolder, next_number(database), *id);
+                         toFolder, next++, *id);
             int64_t copy = database.last_insert_id();
             database.run("INSERT INTO mail_message_properties (message_id, tag, value) "
                          "SELECT ?, tag, value FROM mail_message_properties WHERE message_id = ?",

@@ -212,6 +212,14 @@ void set_store_withheld(Database& database, int64_t storeId, const std::vector<u
     database.run("UPDATE mail_stores SET withheld = ? WHERE id = ?", text, storeId);
 }
 
+void unlink_site_folders(Database& database, int64_t siteId)
+{
+    ensure_mail_schema(database);
+    database.run("UPDATE mail_folders SET parent_id = NULL WHERE parent_id IS NOT NULL AND store_id IN "
+                 "(SELECT s.id FROM mail_stores s JOIN directory_objects o ON o.id = s.owner_id WHERE o.site_id = ?)",
+                 siteId);
+}
+
 MailFolder add_folder(Database& database, int64_t storeId, int64_t parentId, std::string_view name,
                       std::optional<std::string_view> comment)
 {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "machine/directory.h"
+#include "machine/mail_store.h"
 
 namespace simhost::machine {
 namespace {
@@ -56,6 +57,13 @@ bool same_name(std::string_view first, std::string_view second)
     return std::ranges::equal(first, second, [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
+std::string folded_name(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 std::string recipients_dn_prefix(std::string_view organisation, std::string_view site)
 {
     return "/o=" + std::string(organisation) + "/ou=" + std::string(site) + "/cn=Recipients/cn=";
@@ -66,6 +74,12 @@ Site replace_organisation(Database& database, std::string_view organisation, std
 {
     ensure_agent_schema(database);
     return database.transaction([&] {
+        for (const Row& old : database.query("SELECT s.id FROM org_sites s JOIN org_organisations o "
+                                             "ON o.id = s.organisation_id WHERE o.name = ?",
+                                             organisation)) {
+            unlink_site_folders(database, old.integer(0));
+            unlink_site_objects(database, old.integer(0));
+        }
         database.run("DELETE FROM org_organisations WHERE name = ?", organisation);
         database.run("INSERT INTO org_organisations (name) VALUES (?)", organisation);
         database.run("INSERT INTO org_sites (organisation_id, name) VALUES (?, ?)", database.last_insert_id(), site);

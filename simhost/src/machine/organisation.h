@@ -17,6 +17,8 @@ void ensure_organisation_schema(Database& database);
 
 // Names of organisations, servers and services compare without regard to ASCII case.
 bool same_name(std::string_view first, std::string_view second);
+// The name with ASCII letters in lower case: two names are the same name when these are equal.
+std::string folded_name(std::string_view name);
 
 struct Site {
     int64_t id = 0;
@@ -26,7 +28,7 @@ struct Site {
 };
 
 // Replaces the organisation of that name, with everything in it (directory objects and
-// agents included), by a new one with the site and servers; gives the new site.
+// agents included, however deep its containers and folders nest), by a new one with the site and servers; gives the new site.
 // "/o=Org/ou=Site/cn=Recipients/cn=": the DNs of the site's recipients (the agent's own
 // object among them) are this followed by their common name. It is also the agent's
 // "SiteDN" registry value.

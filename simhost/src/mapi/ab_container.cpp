@@ -21,7 +21,7 @@ public:
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IABContainer::GetContentsTable with MAPI_UNICODE");
         if (auto failure = injected_failure("IABContainer::GetContentsTable")) return *failure;
         return machine_call("IABContainer::GetContentsTable", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             PropertyArena arena;
             std::vector<std::vector<SPropValue>> rows;
             if (node_.kind == ContainerNode::Kind::site || node_.kind == ContainerNode::Kind::container)
@@ -44,7 +44,7 @@ public:
         return machine_call("IABContainer::GetHierarchyTable", [&]() -> HRESULT {
             PropertyArena arena;
             std::vector<std::vector<SPropValue>> rows;
-            for (const auto& child : child_containers(thread_database(), node_)) {
+            for (const auto& child : child_containers(machine::thread_database(), node_)) {
                 auto values = container_values(child, arena);
                 values.push_back(long_value(PR_DEPTH, 0));
                 rows.push_back(std::move(values));

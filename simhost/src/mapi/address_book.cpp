@@ -82,7 +82,7 @@ public:
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IAddrBook::ResolveName with MAPI_UNICODE");
         if (auto failure = injected_failure("IAddrBook::ResolveName")) return *failure;
         return machine_call("IAddrBook::ResolveName", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             for (ULONG index = 0; index < lpAdrList->cEntries; ++index) {
                 ADRENTRY& entry = lpAdrList->aEntries[index];
                 if (entry.rgPropVals == nullptr && entry.cValues != 0) return MAPI_E_INVALID_PARAMETER;
@@ -159,7 +159,7 @@ HRESULT open_directory_entry(std::string_view call, ULONG cbEntryID, LPENTRYID l
     if (auto failure = injected_failure(call)) return *failure;
     if (!dn) return MAPI_E_UNKNOWN_ENTRYID;
     return machine_call(call, [&]() -> HRESULT {
-        auto& database = thread_database();
+        auto& database = machine::thread_database();
         if (auto container = find_container(database, *dn)) {
             if (!offered(lpInterface, {IID_IMAPIProp, IID_IMAPIContainer, IID_IABContainer, IID_IUnknown}))
                 return MAPI_E_INTERFACE_NOT_SUPPORTED;

@@ -13,7 +13,7 @@
 #include "mapi/recorded_calls.h"
 #include "mapi/store_entry_id.h"
 #include "mapi/store_objects.h"
-#include "mapi/thread_database.h"
+#include "machine/thread_database.h"
 #include "simhost/mapi_util.h"
 
 namespace simhost::mapi {
@@ -84,7 +84,7 @@ public:
         if (lRowCount < 0) return not_built("IMAPITable::QueryRows reading backwards");
         if (auto failure = injected_failure("IMAPITable::QueryRows")) return *failure;
         return machine_call("IMAPITable::QueryRows", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             auto headers = machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
             LPVOID block = nullptr;
             if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
@@ -115,7 +115,7 @@ public:
         if (lpulCount == nullptr) return MAPI_E_INVALID_PARAMETER;
         if (auto failure = injected_failure("IMAPITable::GetRowCount")) return *failure;
         return machine_call("IMAPITable::GetRowCount", [&]() -> HRESULT {
-            *lpulCount = static_cast<ULONG>(machine::count_messages(thread_database(), folderId_));
+            *lpulCount = static_cast<ULONG>(machine::count_messages(machine::thread_database(), folderId_));
             return S_OK;
         });
     }
@@ -131,7 +131,7 @@ public:
             // beginning of a large folder reads nothing.
             int64_t reach = bkOrigin == BOOKMARK_END ? std::numeric_limits<int64_t>::max()
                                                      : std::max<int64_t>(cursor_, 0) + std::max<LONG>(lRowCount, 0);
-            int64_t count = machine::count_messages(thread_database(), folderId_, reach);
+            int64_t count = machine::count_messages(machine::thread_database(), folderId_, reach);
             int64_t origin = bkOrigin == BOOKMARK_BEGINNING ? 0 : bkOrigin == BOOKMARK_CURRENT ? cursor_ : count;
             origin = std::min(origin, count);
             int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);

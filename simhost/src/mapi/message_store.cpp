@@ -75,7 +75,7 @@ public:
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IMsgStore::GetReceiveFolder with MAPI_UNICODE");
         if (auto failure = injected_failure("IMsgStore::GetReceiveFolder")) return *failure;
         return machine_call("IMsgStore::GetReceiveFolder", [&]() -> HRESULT {
-            auto store = machine::find_mail_store(thread_database(), storeId_);
+            auto store = machine::find_mail_store(machine::thread_database(), storeId_);
             if (!store) return MAPI_E_OBJECT_DELETED;
             if (!store->inbox) return MAPI_E_NOT_FOUND;
             LPSTR explicitClass = nullptr;

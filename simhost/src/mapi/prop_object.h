@@ -14,7 +14,7 @@
 #include "mapi/object_base.h"
 #include "mapi/recorded_calls.h"
 #include "mapi/stored_value.h"
-#include "mapi/thread_database.h"
+#include "machine/thread_database.h"
 #include "simhost/mapi_prop.h"
 
 namespace simhost::mapi {
@@ -65,7 +65,7 @@ public:
         if (auto failure = injected_failure(call)) return *failure;
         return machine_call(call, [&]() -> HRESULT {
             PropertyArena arena;
-            auto own = own_properties(thread_database(), arena, lpPropTagArray);
+            auto own = own_properties(machine::thread_database(), arena, lpPropTagArray);
             if (!own) return MAPI_E_OBJECT_DELETED;
             return answer_props(*own, lpPropTagArray, lpcValues, lppPropArray);
         });

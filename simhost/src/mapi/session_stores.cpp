@@ -58,7 +58,7 @@ HRESULT Session::GetMsgStoresTable(ULONG ulFlags, LPMAPITABLE* lppTable)
     if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IMAPISession::GetMsgStoresTable with MAPI_UNICODE");
     if (auto failure = injected_failure("IMAPISession::GetMsgStoresTable")) return *failure;
     return machine_call("IMAPISession::GetMsgStoresTable", [&]() -> HRESULT {
-        auto& database = thread_database();
+        auto& database = machine::thread_database();
         PropertyArena arena;
         std::vector<std::vector<SPropValue>> rows;
         if (auto entryId = own_store_entry_id(database, profile().identity_object_id)) {
@@ -90,7 +90,7 @@ HRESULT Session::OpenMsgStore(ULONG_PTR, ULONG cbEntryID, LPENTRYID lpEntryID, L
     if (!id) return MAPI_E_INVALID_ENTRYID;
     return machine_call("IMAPISession::OpenMsgStore", [&]() -> HRESULT {
         int64_t storeId = 0;
-        if (HRESULT hr = resolve_store(thread_database(), *id, profile().identity_object_id, storeId); FAILED(hr))
+        if (HRESULT hr = resolve_store(machine::thread_database(), *id, profile().identity_object_id, storeId); FAILED(hr))
             return hr;
         *lppMDB = new_message_store(storeId, std::vector<BYTE>(bytes.begin(), bytes.end()));
         return S_OK;

@@ -8,7 +8,7 @@
 #include "mapi/recorded_calls.h"
 #include "mapi/store_entry_id.h"
 #include "mapi/store_objects.h"
-#include "mapi/thread_database.h"
+#include "machine/thread_database.h"
 
 namespace simhost::mapi {
 namespace {
@@ -42,7 +42,7 @@ HRESULT open_store_entry(std::string_view call, int64_t storeId, ULONG cbEntryID
     if ((ulFlags & MAPI_UNICODE) != 0) return not_built(std::string(call) + " with MAPI_UNICODE");
     if (auto failure = injected_failure(call)) return *failure;
     return machine_call(call, [&]() -> HRESULT {
-        auto& database = thread_database();
+        auto& database = machine::thread_database();
         ObjectEntryId id{MAPI_FOLDER, storeId, 0};
         if (bytes.empty()) {
             auto store = machine::find_mail_store(database, storeId);

@@ -31,7 +31,7 @@ public:
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IMAPIFolder::GetContentsTable with MAPI_UNICODE");
         if (auto failure = injected_failure("IMAPIFolder::GetContentsTable")) return *failure;
         return machine_call("IMAPIFolder::GetContentsTable", [&]() -> HRESULT {
-            if (!machine::find_folder(thread_database(), folderId_)) return MAPI_E_OBJECT_DELETED;
+            if (!machine::find_folder(machine::thread_database(), folderId_)) return MAPI_E_OBJECT_DELETED;
             *lppTable = new_contents_table(storeId_, folderId_);
             return S_OK;
         });
@@ -46,7 +46,7 @@ public:
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IMAPIFolder::GetHierarchyTable with MAPI_UNICODE");
         if (auto failure = injected_failure("IMAPIFolder::GetHierarchyTable")) return *failure;
         return machine_call("IMAPIFolder::GetHierarchyTable", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
             PropertyArena arena;
             std::vector<std::vector<SPropValue>> rows;
@@ -93,7 +93,7 @@ public:
         if (!offered(lpInterface, {IID_IMessage, IID_IMAPIProp, IID_IUnknown})) return MAPI_E_INTERFACE_NOT_SUPPORTED;
         if (auto failure = injected_failure("IMAPIFolder::CreateMessage")) return *failure;
         return machine_call("IMAPIFolder::CreateMessage", [&]() -> HRESULT {
-            if (!machine::find_folder(thread_database(), folderId_)) return MAPI_E_OBJECT_DELETED;
+            if (!machine::find_folder(machine::thread_database(), folderId_)) return MAPI_E_OBJECT_DELETED;
             *lppMessage = new_unsaved_message(storeId_, folderId_);
             return S_OK;
         });
@@ -110,7 +110,7 @@ public:
         if (destination == nullptr) return not_built("IMAPIFolder::CopyMessages to a folder of another provider");
         if (auto failure = injected_failure("IMAPIFolder::CopyMessages")) return *failure;
         return machine_call("IMAPIFolder::CopyMessages", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
             if (!machine::find_folder(database, destination->folder_id())) return MAPI_E_NOT_FOUND;
             auto numbers = message_numbers(*lpMsgList);
@@ -128,7 +128,7 @@ public:
         if ((ulFlags & MESSAGE_DIALOG) != 0) return not_built("IMAPIFolder::DeleteMessages with MESSAGE_DIALOG");
         if (auto failure = injected_failure("IMAPIFolder::DeleteMessages")) return *failure;
         return machine_call("IMAPIFolder::DeleteMessages", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
             std::size_t done = machine::delete_messages(database, folderId_, message_numbers(*lpMsgList));
             return done == lpMsgList->cValues ? S_OK : MAPI_W_PARTIAL_COMPLETION;
@@ -149,7 +149,7 @@ public:
             return MAPI_E_INTERFACE_NOT_SUPPORTED;
         if (auto failure = injected_failure("IMAPIFolder::CreateFolder")) return *failure;
         return machine_call("IMAPIFolder::CreateFolder", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             return database.transaction([&]() -> HRESULT {
                 if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
                 int64_t folder = 0;

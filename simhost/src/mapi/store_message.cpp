@@ -107,7 +107,7 @@ public:
         if (submitted_) return MAPI_E_NO_ACCESS;
         if (auto failure = injected_failure("IMessage::SaveChanges")) return *failure;
         return machine_call("IMessage::SaveChanges", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             return database.transaction([&] { return save(database); });
         });
     }
@@ -175,7 +175,7 @@ public:
         if (auto failure = injected_failure("IMessage::SubmitMessage")) return *failure;
         if (content_.recipients.empty()) return MAPI_E_NO_RECIPIENTS;
         return machine_call("IMessage::SubmitMessage", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             return database.transaction([&]() -> HRESULT {
                 if (HRESULT hr = save(database); FAILED(hr)) return hr;
                 auto store = machine::find_mail_store(database, storeId_);
@@ -205,7 +205,7 @@ public:
             content_.flags |= MSGFLAG_READ;
         if (!messageId_) return S_OK;
         return machine_call("IMessage::SetReadFlag", [&]() -> HRESULT {
-            auto& database = thread_database();
+            auto& database = machine::thread_database();
             if (!machine::find_message(database, *messageId_)) return MAPI_E_OBJECT_DELETED;
             machine::set_message_flags(database, *messageId_, content_.flags);
             return S_OK;
@@ -320,7 +320,7 @@ IMessage* new_unsaved_message(int64_t storeId, int64_t folderId)
 
 IMessage* open_stored_message(int64_t storeId, int64_t messageId)
 {
-    auto& database = thread_database();
+    auto& database = machine::thread_database();
     auto header = machine::find_message(database, messageId);
     auto content = machine::load_message_content(database, messageId);
     if (!header || !content) throw machine::DatabaseError("the message " + std::to_string(messageId) + " is gone");

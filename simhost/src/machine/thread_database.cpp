@@ -1,26 +1,26 @@
-#include "mapi/thread_database.h"
+#include "machine/thread_database.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-namespace simhost::mapi {
+namespace simhost::machine {
 
-machine::Database& thread_database()
+Database& thread_database()
 {
     struct Connection {
         std::string machine;
-        std::optional<machine::Database> database;
+        std::optional<Database> database;
     };
     thread_local Connection connection;
     const char* named = std::getenv("SIMHOST_DIR");
     std::string machine = named != nullptr ? named : "";
     if (!connection.database || connection.machine != machine) {
         connection.database.reset();
-        connection.database.emplace(machine::Database::open_machine());
+        connection.database.emplace(Database::open_machine());
         connection.machine = machine;
     }
     return *connection.database;
 }
 
-}  // namespace simhost::mapi
+}  // namespace simhost::machine
