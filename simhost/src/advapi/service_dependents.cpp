@@ -48,8 +48,13 @@ struct DependentsWalk {
 // A walk down what services depend on, depth first, which stops at the first loop. The
 // service being created is not among `services` yet, so it is given on its own.
 struct DependenciesWalk {
+    explicit DependenciesWalk(const std::vector<ServiceRecord>& services, const ServiceDefinition* created = nullptr)
+        : services(services), created(created)
+    {
+    }
+
     const std::vector<ServiceRecord>& services;
-    const ServiceDefinition* created = nullptr;
+    const ServiceDefinition* created;
     std::vector<std::string> path;          // the services being walked, outermost first
     std::set<std::string> finished;         // folded names
     std::vector<std::string> order;         // every service walked, after what it depends on
