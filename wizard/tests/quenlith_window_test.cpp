@@ -122,7 +122,17 @@ protected:
         FocusPage();
         return id;
     }
-    void ExpectPage(const Form& page) { ASSERT_NE(FindPage(page), "") << "the page " << page.Name() << " was not shown"; }
+    void ExpectPage(const Form& page)
+    {
+        ASSERT_NE(FindPage(page), "") << "the page " << page.Name() << " was not shown; " << ProgramState();
+    }
+    // Whether the wizard still runs, and what it said, for a page that did not come.
+    std::string ProgramState() const
+    {
+        if (program_->running()) return "the program runs; it printed: " + program_->output() + program_->errors();
+        auto ended = program_->wait(0ms);
+        return "the program ended with " + std::to_string(ended.exit_code) + "; it printed: " + ended.out + ended.err;
+    }
     // Keys go to the window with the input focus; there is no window manager to give it back
     // to the page when a dialog goes.
     void FocusPage() { display_.xdotool({"windowfocus", "--sync", page_}); }
@@ -164,7 +174,7 @@ protected:
     void PressForPage(const std::string& key, const Form& next)
     {
         if (!PressUntil(key, [&] { return FindPage(next, 6s) != ""; }))
-            FAIL() << key << " did not lead to the page " << next.Name();
+            FAIL() << key << " did not lead to the page " << next.Name() << "; " << ProgramState();
     }
 
     void Type(const std::string& text) { display_.xdotool({"type", "--delay", "20", text}); }
