@@ -1,13 +1,13 @@
 #include "advapi/service_dependents.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <set>
 #include <string>
 
 #include "advapi/service_control_manager.h"
 #include "advapi/service_control_rules.h"
+#include "machine/organisation.h"
 #include "simhost/kernel.h"
 
 namespace simhost::services {
@@ -17,13 +17,6 @@ namespace {
 constexpr auto kDependencyPatience = std::chrono::seconds(30);
 // The poll of a starting dependency, on the simhost clock, on which its start delay passes.
 constexpr DWORD kDependencyPollMs = 20;
-
-std::string folded(std::string_view name)
-{
-    std::string text(name);
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 struct DependentsWalk {
     const std::vector<ServiceRecord>& services;
@@ -35,9 +28,9 @@ struct DependentsWalk {
     {
         for (const auto& service : services) {
             bool depends = std::ranges::any_of(service.definition.depends,
-                                               [&](const std::string& on) { return folded(on) == name; });
+                                               [&](const std::string& on) { return machine::folded_name(on) == name; });
             if (!depends) continue;
-            auto dependent = folded(service.definition.name);
+            auto dependent = machine::folded_name(service.definition.name);
             if (!visited.insert(dependent).second) continue;
             visit(dependent);
             order.push_back(&service);
@@ -63,9 +56,9 @@ struct DependenciesWalk {
 
     const ServiceDefinition* find(const std::string& name) const
     {
-        if (created != nullptr && folded(created->name) == folded(name)) return created;
+        if (created != nullptr && machine::same_name(created->name, name)) return created;
         for (const auto& service : services) {
-            if (folded(service.definition.name) == folded(name)) return &service.definition;
+            if (machine::same_name(service.definition.name, name)) return &service.definition;
         }
         return nullptr;
     }
@@ -75,13 +68,13 @@ struct DependenciesWalk {
     {
         path.push_back(service.name);
         for (const auto& on : service.depends) {
-            auto onPath = std::ranges::find_if(path, [&](const std::string& name) { return folded(name) == folded(on); });
+            auto onPath = std::ranges::find_if(path, [&](const std::string& name) { return machine::same_name(name, on); });
             if (onPath != path.end()) {
                 loop.assign(onPath, path.end());
                 loop.push_back(*onPath);
                 return false;
             }
-            if (finished.contains(folded(on))) continue;
+            if (finished.contains(machine::folded_name(on))) continue;
             const ServiceDefinition* dependency = find(on);
             if (dependency == nullptr) {
                 if (missing.first.empty()) missing = {service.name, on};
@@ -90,7 +83,7 @@ struct DependenciesWalk {
             if (!visit(*dependency)) return false;
         }
         path.pop_back();
-        finished.insert(folded(service.name));
+        finished.insert(machine::folded_name(service.name));
         order.push_back(service.name);
         return true;
     }
@@ -147,8 +140,8 @@ std::vector<ServiceRecord> dependents_in_stop_order(machine::Database& database,
                                                     std::string_view name)
 {
     auto services = list_services(database, computer);
-    DependentsWalk walk{services, {folded(name)}, {}};
-    walk.visit(folded(name));
+    DependentsWalk walk{services, {machine::folded_name(name)}, {}};
+    walk.visit(machine::folded_name(name));
     std::vector<ServiceRecord> dependents;
     for (const auto* service : walk.order) dependents.push_back(open_service(database, computer, service->definition.name));
     return dependents;

@@ -28,7 +28,8 @@ struct Site {
 };
 
 // Replaces the organisation of that name, with everything in it (directory objects and
-// agents included, however deep its containers and folders nest), by a new one with the site and servers; gives the new site.
+// agents included, however deep its containers and folders nest), by a new one with the
+// site and servers; gives the new site.
 // "/o=Org/ou=Site/cn=Recipients/cn=": the DNs of the site's recipients (the agent's own
 // object among them) are this followed by their common name. It is also the agent's
 // "SiteDN" registry value.
