@@ -141,10 +141,9 @@ void control(Arguments& arguments, machine::Database& database, const machine::C
     DWORD target = SERVICE_RUNNING;
     if (action == "start") {
         auto service = services::open_service(database, computer, name);
-        bool runsAProgram = service.definition.program && service.computer.local;
         auto reportsBefore = services::status_history(database, service.id).size();
         services::start_service(database, machine, computer, name);
-        if (!wait && runsAProgram) watch_start(database, computer, machine, name, reportsBefore);
+        if (!wait && services::runs_a_program(service)) watch_start(database, computer, machine, name, reportsBefore);
     } else {
         static const std::pair<const char*, std::pair<DWORD, DWORD>> kControls[] = {
             {"stop", {SERVICE_CONTROL_STOP, SERVICE_STOPPED}},

@@ -9,6 +9,12 @@
 #include "advapi/service_process.h"
 
 namespace simhost::services {
+
+bool runs_a_program(const ServiceRecord& service)
+{
+    return service.definition.program.has_value() && service.computer.local;
+}
+
 namespace {
 
 constexpr auto kControlPatience = std::chrono::seconds(30);
@@ -19,12 +25,6 @@ SERVICE_STATUS status_of(DWORD state, DWORD accepted, DWORD win32ExitCode = 0, D
                          DWORD waitHint = 0)
 {
     return SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS, state, accepted, win32ExitCode, 0, checkPoint, waitHint};
-}
-
-// Only a local service can run a program; a remote one is always a record.
-bool runs_a_program(const ServiceRecord& service)
-{
-    return service.definition.program.has_value() && service.computer.local;
 }
 
 void require_reachable(const machine::Computer& computer)

@@ -12,6 +12,10 @@
 
 namespace simhost::services {
 
+// True for a service that runs as a program of its own: only a local service can; a remote
+// one is always a record.
+bool runs_a_program(const ServiceRecord& service);
+
 // The service, brought up to date: a pending move that has fallen due settles, and a service
 // whose process has gone without reporting SERVICE_STOPPED is shown STOPPED with
 // ERROR_PROCESS_ABORTED. ServiceError ERROR_SERVICE_DOES_NOT_EXIST, or
