@@ -54,8 +54,8 @@ void Frm5::cmdNext_Click()
         HighlightText(txtimportfile);
         return;
     }
-    // A program is never looked for in the current directory, so a path relative to it
-    // would not start on Finish: the page keeps the full path of the file it found.
+    // A program named without a folder is never looked for in the current directory, so a
+    // name found there would not start on Finish: the page keeps the full path it checked.
     txtimportfile.SetText(FullPath(txtimportfile.Text()));
     SwitchForm(*this, frm5a());
 }
