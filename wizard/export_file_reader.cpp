@@ -35,6 +35,7 @@ constexpr char szFirstRowRefusal[] =
 constexpr char szColumnOrderRefusal[] =
     "The export file cannot be used: the column \"Alias Name\" must come before \"E-mail Addresses\".";
 constexpr char szTooManyFieldsRefusal[] = "The export file cannot be used: it holds more than 32767 fields.";
+constexpr char szEmptyRefusal[] = "The export file cannot be used: it is empty.";
 
 std::string CannotReadRefusal()
 {
@@ -121,9 +122,18 @@ std::string Frm3::CountFields()
 {
     const int fileNumber = g_exportRun.InputFileNumber;
     LONG* rgpColumns[] = {&ObjClassColumn, &DisplayNameColumn, &AliasNameColumn, &AddressesColumn};
+    if (EndOfFile(fileNumber)) return szEmptyRefusal;
     std::vector<std::string> rgszFields;
+    // Blank lines after the last row are passed over, as an editor leaves them; one that a
+    // row follows is a row without fields.
+    LONG iFirstBlankRow = 0;
     for (LONG iRow = 1; !EndOfFile(fileNumber); ++iRow) {
         if (std::string szRefusal = ReadRow(iRow, rgszFields); !szRefusal.empty()) return szRefusal;
+        if (iRow > 1 && rgszFields.empty()) {
+            if (iFirstBlankRow == 0) iFirstBlankRow = iRow;
+            continue;
+        }
+        if (iFirstBlankRow != 0) return RowWidthRefusal(iFirstBlankRow, 0, cHeaderFields);
         for (const std::string& szField : rgszFields) {
             if (g_exportRun.FieldCount == std::numeric_limits<int16_t>::max()) return szTooManyFieldsRefusal;
             g_exportRun.CurrentField = szField;
@@ -168,11 +178,11 @@ std::string Frm3::CheckLayout() const
 
 // Reads row iRow (the column names are row 1) and refuses a data row that has another
 // number of fields than the column names, or that holds a tab or a line break in a field
-// the wizard keeps.
+// the wizard keeps. A blank line, without fields, is left to the first pass to judge.
 std::string Frm3::ReadRow(LONG iRow, std::vector<std::string>& rgszFields) const
 {
     if (ReadExportRow(g_exportRun.InputFileNumber, rgszFields) != 0) return CannotReadRefusal();
-    if (iRow == 1) return "";
+    if (iRow == 1 || rgszFields.empty()) return "";
     if (static_cast<LONG>(rgszFields.size()) != cHeaderFields)
         return RowWidthRefusal(iRow, rgszFields.size(), cHeaderFields);
     const std::pair<LONG, const char*> rgKeptColumns[] = {{DisplayNameColumn, rgszColumnNames[1]},

@@ -73,6 +73,7 @@ int ReadExportRow(int fileNumber, std::vector<std::string>& rgszFields)
             break;  // what follows the closing quote is not part of the field
         }
     }
-    EndField(state, szField, rgszFields);
+    // A line of blanks holds no field at all, so that the reader can tell it from a row.
+    if (state != FieldState::Start || !rgszFields.empty()) EndField(state, szField, rgszFields);
     return 0;
 }

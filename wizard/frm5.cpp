@@ -4,6 +4,7 @@
 #include "frm4a.h"
 #include "frm5a.h"
 #include "mod_shared.h"
+#include "simhost/forms_files.h"
 #include "simhost/message_box.h"
 #include "wizard_forms.h"
 
@@ -53,6 +54,9 @@ void Frm5::cmdNext_Click()
         HighlightText(txtimportfile);
         return;
     }
+    // A program named without a folder is never looked for in the current directory, so a
+    // name found there would not start on Finish: the page keeps the full path it checked.
+    txtimportfile.SetText(FullPath(txtimportfile.Text()));
     SwitchForm(*this, frm5a());
 }
 

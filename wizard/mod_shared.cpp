@@ -135,6 +135,8 @@ int WriteImportLines(const std::vector<std::string>& rgszRecords, const std::str
 int WriteImportFile()
 {
     SetListCaptions(0);
+    // While the export file is open, the runtime refuses it as the import file whatever
+    // link leads there, before anything in it is emptied.
     int err = OpenForOutput(g_exportRun.OutputFileNumber, g_exportRun.OutputPath);
     if (err == 0) {
         Frm3& page = frm3();
@@ -142,9 +144,11 @@ int WriteImportFile()
         else if (page.Option1[1].Value()) err = WriteImportLines(g_exportRun.X400Addresses, "X400:");
         else if (page.Option1[2].Value()) err = WriteImportLines(g_exportRun.SmtpAddresses, "SMTP:");
     }
-    // Both files are closed on every path, so that a later call finds neither still open.
-    CloseFile(g_exportRun.InputFileNumber);
+    // The import file is closed on every path, so that a later call can open it again. The
+    // export file stays open after a failure: the retry that the page offers is checked
+    // against it in the same way.
     CloseFile(g_exportRun.OutputFileNumber);
+    if (err == 0) CloseFile(g_exportRun.InputFileNumber);
     return err;
 }
 
@@ -152,6 +156,7 @@ void ShowImportFileError(int error)
 {
     std::string szReason;
     if (error == errPathNotFound) szReason = "Its folder does not exist.";
+    else if (error == errFileAlreadyOpen) szReason = "It is the export file itself, which must not be overwritten.";
     else if (error == errPathFileAccess) szReason = "The path names a folder, or the file cannot be written.";
     else szReason = "Error " + std::to_string(error) + ".";
     MsgBox("The import file " + g_exportRun.OutputPath + " could not be created or written. " + szReason +

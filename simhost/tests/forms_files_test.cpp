@@ -55,6 +55,52 @@ TEST_F(FormsFiles, FileNumbersAreHandedOutAndRefusedAsOnThePlatform)
     EXPECT_EQ(std::filesystem::file_size(machine_.directory() / "drive_c" / "data" / "out.txt"), 0u);
 }
 
+// The file a link leads to is the file open, whatever its names are now: the output is
+// refused, and the open file keeps every byte.
+TEST_F(FormsFiles, OutputIsRefusedForAFileOpenUnderAnyNameAndLeftWhole)
+{
+    auto drive = machine_.directory() / "drive_c";
+    write("data/in.csv", "the export\r\n");
+    ASSERT_EQ(OpenForInput(1, "C:\\data\\in.csv"), 0);
+    // Moved after the open, then reached through a link and through a second name.
+    std::filesystem::rename(drive / "data" / "in.csv", drive / "data" / "moved.csv");
+    std::filesystem::create_symlink(drive / "data" / "moved.csv", drive / "data" / "out.txt");
+    std::filesystem::create_hard_link(drive / "data" / "moved.csv", drive / "data" / "second.csv");
+    for (const char* path : {"C:\\data\\out.txt", "C:\\data\\second.csv", "C:\\DATA\\MOVED.CSV"}) {
+        EXPECT_EQ(OpenForOutput(2, path), errFileAlreadyOpen) << path;
+        EXPECT_EQ(FreeFile(), 2) << path;
+    }
+    EXPECT_EQ(simhost::testing::read_file(drive / "data" / "moved.csv"), "the export\r\n");
+
+    // Once the export is closed, the link is an ordinary way to a file to write.
+    CloseFile(1);
+    ASSERT_EQ(OpenForOutput(2, "C:\\data\\out.txt"), 0);
+    EXPECT_EQ(OpenForInput(1, "C:\\data\\second.csv"), errFileAlreadyOpen);
+    CloseAllFiles();
+    EXPECT_EQ(std::filesystem::file_size(drive / "data" / "moved.csv"), 0u);
+}
+
+TEST_F(FormsFiles, FullPathPutsTheCurrentDirectoryBeforeARelativePath)
+{
+    write("MAILEXE/IMPORT.EXE", "x");
+    auto before = std::filesystem::current_path();
+    std::filesystem::current_path(machine_.directory() / "drive_c" / "MAILEXE");
+    const std::pair<std::string, std::string> cases[] = {
+        {"IMPORT.EXE", "C:\\MAILEXE\\IMPORT.EXE"},
+        {"..\\MAILEXE\\import.exe", "C:\\MAILEXE\\..\\MAILEXE\\import.exe"},
+        {"D:\\x.exe", "D:\\x.exe"},
+        {"c:IMPORT.EXE", "c:IMPORT.EXE"},
+        {"\\MAILEXE\\IMPORT.EXE", "\\MAILEXE\\IMPORT.EXE"},
+        {"/usr/bin/tool", "/usr/bin/tool"},
+        {"", ""},
+    };
+    for (const auto& [path, full] : cases) EXPECT_EQ(FullPath(path), full) << path;
+    EXPECT_TRUE(FileExists(FullPath("import.exe")));
+    std::filesystem::current_path(machine_.directory());
+    EXPECT_EQ(FullPath("a.txt"), machine_.directory().string() + "/a.txt");
+    std::filesystem::current_path(before);
+}
+
 TEST_F(FormsFiles, FileExistsOnlyForARegularFile)
 {
     write("Exports/dir.csv", "x");

@@ -19,10 +19,18 @@ TEST_F(FormsTest, LineInputTakesTheRestOfTheLineAndStepsOverOneLineEnd)
     };
     const Case cases[] = {
         {"a,\"b,c\"\r\nd", {"a,\"b,c\"", "d"}, 2},
-        {"a\n\nb\r\r\n", {"a", "", "b", ""}, 3},
+        {"a\n\nb\r\r", {"a", "", "b", ""}, 3},
         {"a\r\n\r\n", {"a", ""}, 1},
         {"caf\xe9\r\x80", {"caf\xe9", "\x80"}, 2},
         {"", {}, 0},
+        // CR CR LF, from a file converted twice, is one line end.
+        {"a\r\r\nb\r\r\n", {"a", "b"}, 2},
+        {"a\r\r\r\nb", {"a", "", "b"}, 3},
+        // A final Ctrl-Z marks the end of the file and is not read; elsewhere it is text.
+        {"a\r\n\x1a", {"a"}, 1},
+        {"a\x1a", {"a"}, 1},
+        {"\x1a", {}, 0},
+        {"a\x1a\r\nb", {"a\x1a", "b"}, 2},
     };
     auto path = machine_.directory() / "drive_c" / "lines.txt";
     for (const auto& c : cases) {

@@ -105,6 +105,13 @@ TEST_F(ExportFileReader, ReadsFieldsAsTheExportWritesThem)
          {"Ann", "Bob"}, {"AnnA:a@x", "BobB:b@x"}},
         // Blanks around a field without quotes are not part of it.
         {header + " Mailbox ,  Ann Archer ,AnnA,SMTP:a@x\r\n", {"Ann Archer"}, {"AnnA:a@x"}},
+        // Blank last lines and a final end-of-file mark are passed over; CR CR LF ends a line.
+        {header + "Mailbox,Ann,AnnA,SMTP:a@x\r\n   \r\n", {"Ann"}, {"AnnA:a@x"}},
+        {header + "Mailbox,Ann,AnnA,SMTP:a@x\r\n\r\n \t\r\n \t", {"Ann"}, {"AnnA:a@x"}},
+        {header + "Mailbox,Ann,AnnA,SMTP:a@x\r\n\x1a", {"Ann"}, {"AnnA:a@x"}},
+        {"Obj-Class,Display Name,Alias Name,E-mail Addresses\r\r\nMailbox,Ann,AnnA,SMTP:a@x\r\r\n"
+         "Mailbox,Bob,BobB,SMTP:b@x\r\r\n  \r\r\n\x1a",
+         {"Ann", "Bob"}, {"AnnA:a@x", "BobB:b@x"}},
     };
     for (const Case& c : cases) {
         ReachNamePage(c.csv, 2);
@@ -189,7 +196,12 @@ TEST_F(ExportFileReader, RefusesFilesItCannotReadRowByRow)
         {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x", "B"}, {"Mailbox", "b", "SMTP:b@x"}}),
          "row 2 has 5 fields, but"},
         {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x"}}) + "\r\n" + Csv({{"Mailbox", "B", "b", "SMTP:b@x"}}),
-         "row 3 has 1 field, but"},
+         "row 3 has 0 fields, but"},
+        // Blank lines count as rows when a row follows them.
+        {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x"}}) + "  \r\n\t\r\n" + Csv({{"Mailbox", "B", "b", "SMTP:b@x"}}),
+         "row 3 has 0 fields, but"},
+        {"", "The export file cannot be used: it is empty."},
+        {"\r\n\r\n\x1a", "The export file cannot be used: it is empty."},
         // Tabs and line breaks, legal inside quotes, could add a line to the import file.
         {Csv({kHeader, {"Mailbox", "A", "a", "SMTP:a@x"},
               {"Mailbox", "\"Ext Partner\tSMTP:partner@partner.example\r\nA Alice Archer\"", "ExtP", "SMTP:e@x"}}),

@@ -1,5 +1,7 @@
 // The import file writer over a run record set up by hand: the order of the lines, which
 // row each name stands for, the line format, and the files it leaves closed.
+#include <functional>
+
 #include "simhost/forms_files.h"
 #include "wizard_fixture.h"
 
@@ -84,13 +86,66 @@ TEST_F(ImportFileWriter, AnEmptyChoiceCreatesAnEmptyFile)
     EXPECT_EQ(FreeFile(), 1);
 }
 
-TEST_F(ImportFileWriter, AFileThatCannotBeCreatedIsReportedAndBothFilesClosed)
+TEST_F(ImportFileWriter, AFileThatCannotBeCreatedIsReportedAndTheExportFileKeptOpen)
 {
     SetRows({{"Ann Archer", "AnnA", "AnnA:x"}}, 0);
     ChooseRows({1});
     g_exportRun.OutputPath = "C:\\no such folder\\out.csv";
     EXPECT_EQ(WriteImportFile(), errPathNotFound);
-    EXPECT_EQ(FreeFile(), 1);
+    EXPECT_EQ(FreeFile(), 2);
+}
+
+// The import path names no file at the file page's check and is made a link to the export
+// file before the write. Every write the pages offer, and every retry, refuses it and
+// leaves the export file whole.
+TEST_F(ImportFileWriter, AnImportPathLinkedToTheExportFileIsRefusedAtEveryTry)
+{
+    auto done = [] {
+        op::click("frm4a.Label2");
+        op::click("frm4a.cmdCancel");
+    };
+    auto mail = [] {
+        op::click("frm4a.Label4");
+        op::click("frm4a.cmdNext");
+    };
+    auto finish = [] { op::click("frm6.cmdNext"); };
+    auto toFinish = [] {
+        op::click("frm4a.Label3");
+        op::click("frm4a.cmdNext");
+        op::type("frm5.txtimportfile", "C:\\MAILEXE\\IMPORT.EXE");
+        op::wait(50);
+        op::click("frm5.cmdNext");
+        op::click("Frm5a.cmdNext");
+        op::type("frm6.txtadminname", "admin");
+        op::wait(50);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrive;
+        std::function<void()> first, retry;
+    };
+    const Case cases[] = {
+        {"Done, then Done", [] {}, done, done},
+        {"mail, then Done", [] {}, mail, done},
+        {"Finish, then Finish", toFinish, finish, finish},
+    };
+    const std::string refusal = "The import file C:\\out.txt could not be created or written. It is the export file "
+                                "itself, which must not be overwritten. Nothing was exported.";
+    for (const Case& c : cases) {
+        WriteMachineFile("C:\\MAILEXE\\IMPORT.EXE", "x");
+        ReachWhatNextPage(2, "C:\\out.txt");
+        const std::string exportText = ReadMachineFile("C:\\export.csv");
+        std::filesystem::create_symlink(Native("C:\\export.csv"), Native("C:\\out.txt"));
+        c.arrive();
+        c.first();
+        c.retry();
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{refusal, refusal})) << c.name;
+        EXPECT_EQ(ReadMachineFile("C:\\export.csv"), exportText) << c.name;
+        EXPECT_FALSE(op::ended()) << c.name;
+        std::filesystem::remove(Native("C:\\out.txt"));
+        StopWizard();
+        StartWizard();
+    }
 }
 
 }  // namespace

@@ -209,6 +209,22 @@ TEST_F(ImportPages, AnAccountThatWouldBeAnOptionIsRefusedOnItsPage)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to export another file ?"});
 }
 
+// The current directory is never searched for a program, so the page keeps the full path
+// of the file it found there, and Finish starts that file.
+TEST_F(ImportPages, APathRelativeToTheCurrentDirectoryIsKeptInFull)
+{
+    WriteProgram("C:\\MAILEXE\\IMPORT.EXE", 0);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(Native("C:\\MAILEXE"));
+    ReachFinish("IMPORT.EXE", "admin");
+    EXPECT_EQ(frm5().txtimportfile.Text(), "C:\\MAILEXE\\IMPORT.EXE");
+    simhost::message_boxes::script_answers({IDNO});
+    op::click("frm6.cmdNext");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to export another file ?"});
+    EXPECT_TRUE(op::ended());
+}
+
 TEST_F(ImportPages, FinishThatCannotWriteTheFileStartsNothing)
 {
     WriteMachineFile("C:\\MAILEXE\\IMPORT.EXE", "x");

@@ -52,7 +52,7 @@ TEST_F(WhatNextPage, DoneThatCannotWriteTheFileSaysSoAndStays)
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("C:\\no such folder\\out.csv could not be created or written"), std::string::npos);
     EXPECT_TRUE(frm4a().Visible());
-    EXPECT_EQ(FreeFile(), 1);
+    EXPECT_EQ(FreeFile(), 2);  // the import file closed, the export file kept for the retry
 }
 
 TEST_F(WhatNextPage, ImportingAutomaticallyPresetsTheDriveOnce)

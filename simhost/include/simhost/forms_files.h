@@ -22,16 +22,20 @@ int FreeFile();
 // Opens the file for reading from its start; errFileNotFound when it does not exist,
 // errPathNotFound when its directory does not, errPathFileAccess for a directory,
 // errFileAlreadyOpen when the number is in use or the file is open for output. A file
-// may be open for input under several numbers.
+// may be open for input under several numbers. A Ctrl-Z that ends the file, the
+// end-of-file mark of old editors, is not read.
 int OpenForInput(int fileNumber, const std::string& path);
 // Creates the file, or empties it when it exists, for writing; errPathNotFound when its
 // directory does not exist, errPathFileAccess when it cannot be written, and
 // errFileAlreadyOpen when the number is in use or the file is open under another one.
+// Which file is open is told by the file itself (device and inode), so a link to an open
+// file is refused too, and a refused file is left as it was.
 int OpenForOutput(int fileNumber, const std::string& path);
 
-// Reads the rest of the current line, without its line end (CR LF, LF or CR), which is
-// stepped over; quotes and commas are taken as they are. errInputPastEndOfFile when
-// nothing is left, errBadFileNumber when the number is not open for input.
+// Reads the rest of the current line, without its line end (CR LF, LF, CR, or CR CR LF,
+// which a file converted twice carries), which is stepped over; quotes and commas are
+// taken as they are. errInputPastEndOfFile when nothing is left, errBadFileNumber when the
+// number is not open for input.
 int LineInput(int fileNumber, std::string& line);
 // TRUE when nothing but line ends is left to read (or the number is not open).
 BOOL EndOfFile(int fileNumber);
@@ -52,6 +56,9 @@ BOOL FileExists(const std::string& path);
 BOOL SameFile(const std::string& path, const std::string& otherPath);
 // The current directory as a platform path ("C:\...").
 std::string CurDir();
+// The path completed as the platform completes it: a relative path (no drive, no leading
+// separator) gets the current directory in front; any other path comes back as it is.
+std::string FullPath(const std::string& path);
 
 // The per-user settings store, addressed by application, section and key (kept in the
 // registry under HKEY_CURRENT_USER\Software\Program Settings\<application>\<section>).

@@ -35,3 +35,14 @@ std::string CurDir()
 {
     return simhost::machine::to_platform_path(std::filesystem::current_path());
 }
+
+// FullPath: the current directory in front of a relative path, so that the path names the
+// same file wherever the program's later calls look for it.
+std::string FullPath(const std::string& path)
+{
+    if (path.empty() || simhost::machine::has_drive(path) || path.front() == '\\' || path.front() == '/') return path;
+    std::string directory = CurDir();
+    const char separator = directory.starts_with('/') ? '/' : '\\';
+    if (!directory.ends_with(separator)) directory += separator;
+    return directory + path;
+}

@@ -14,7 +14,12 @@ int LineInput(int fileNumber, std::string& line)
     if (end == std::string::npos) end = text.size();
     line = text.substr(position, end - position);
     position = end;
-    if (position < text.size() && text[position] == '\r') ++position;
-    if (position < text.size() && text[position] == '\n') ++position;
+    // CR CR LF, what a second conversion to CR LF makes of CR LF, is one line end as well.
+    if (text.compare(position, 3, "\r\r\n") == 0) {
+        position += 3;
+    } else {
+        if (position < text.size() && text[position] == '\r') ++position;
+        if (position < text.size() && text[position] == '\n') ++position;
+    }
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "forms/open_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -13,6 +16,10 @@ namespace simhost::forms {
 namespace {
 
 constexpr int kLastFileNumber = 511;
+// The mark that old editors wrote after a file's last line: sequential input ends before it.
+constexpr char kEndOfFileMark = '\x1a';
+
+using FileStream = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 std::array<std::optional<OpenFile>, kLastFileNumber + 1>& table()
 {
@@ -25,19 +32,38 @@ bool valid_number(int fileNumber)
     return fileNumber >= 1 && fileNumber <= kLastFileNumber;
 }
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b)
+// Opens the file as a stream; the open itself changes nothing in the file (it may create
+// it, when the flags say so). Null when the file cannot be opened.
+FileStream open_stream(const std::filesystem::path& native, int flags, const char* mode)
 {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
+    int descriptor = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor < 0) return FileStream(nullptr, &std::fclose);
+    FileStream stream(fdopen(descriptor, mode), &std::fclose);
+    if (!stream) ::close(descriptor);
+    return stream;
+}
+
+std::optional<FileIdentity> identity_of(std::FILE* stream)
+{
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
 }
 
 // Whether the file is open under any number (for output only, when asked).
-bool already_open(const std::filesystem::path& native, bool forOutputOnly)
+bool already_open(const FileIdentity& identity, bool forOutputOnly)
 {
     for (const auto& file : table()) {
-        if (file && (!forOutputOnly || file->mode == OpenFile::Mode::Output) && same_file(file->native, native)) return true;
+        if (file && (!forOutputOnly || file->mode == OpenFile::Mode::Output) && file->identity == identity) return true;
     }
     return false;
+}
+
+bool read_all(std::FILE* stream, std::string& content)
+{
+    char buffer[65536];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) content.append(buffer, count);
+    return std::ferror(stream) == 0;
 }
 
 // The native file of the path, or the error number that refuses it.
@@ -95,31 +121,39 @@ int OpenForInput(int fileNumber, const std::string& path)
     if (int refused = claim_slot(fileNumber, path, slot, native)) return refused;
     std::error_code error;
     if (!std::filesystem::exists(native, error)) return errFileNotFound;
-    if (already_open(native, true)) return errFileAlreadyOpen;
-    std::ifstream in(native, std::ios::binary);
+    FileStream in = open_stream(native, O_RDONLY, "rb");
     if (!in) return errPathFileAccess;
+    auto identity = identity_of(in.get());
+    if (!identity) return errPathFileAccess;
+    if (already_open(*identity, true)) return errFileAlreadyOpen;
     OpenFile file;
     file.mode = OpenFile::Mode::Input;
-    file.native = native;
-    file.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return errPathFileAccess;
+    file.identity = *identity;
+    if (!read_all(in.get(), file.content)) return errPathFileAccess;
+    if (!file.content.empty() && file.content.back() == kEndOfFileMark) file.content.pop_back();
     *slot = std::move(file);
     return 0;
 }
 
-// OpenForOutput: creates or empties the file.
+// OpenForOutput: creates or empties the file. It is opened as it is and emptied only once
+// the opened file is known to be none the program has open: a check of its name before
+// the open could be outrun by a link made in between.
 int OpenForOutput(int fileNumber, const std::string& path)
 {
     using namespace simhost::forms;
     std::optional<OpenFile>* slot = nullptr;
     std::filesystem::path native;
     if (int refused = claim_slot(fileNumber, path, slot, native)) return refused;
-    if (already_open(native, false)) return errFileAlreadyOpen;
+    FileStream out = open_stream(native, O_WRONLY | O_CREAT, "wb");
+    if (!out) return errPathFileAccess;
+    auto identity = identity_of(out.get());
+    if (!identity) return errPathFileAccess;
+    if (already_open(*identity, false)) return errFileAlreadyOpen;
+    if (ftruncate(fileno(out.get()), 0) != 0) return errPathFileAccess;
     OpenFile file;
     file.mode = OpenFile::Mode::Output;
-    file.native = native;
-    file.output.reset(std::fopen(native.c_str(), "wb"));
-    if (!file.output) return errPathFileAccess;
+    file.identity = *identity;
+    file.output = std::move(out);
     *slot = std::move(file);
     return 0;
 }

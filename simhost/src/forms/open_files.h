@@ -1,16 +1,25 @@
 // The table of the program's open files under their numbers (1 to 511).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace simhost::forms {
 
+// Which file an open file is, whatever path or link reached it: taken from the opened
+// file itself, so a name that changes after the open cannot mislead a comparison.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct OpenFile {
     enum class Mode { Input, Output } mode = Mode::Input;
-    std::filesystem::path native;
+    FileIdentity identity;
     // Input: the whole file, read at open, and how far the fields have been read.
     std::string content;
     std::size_t position = 0;
