@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -92,21 +93,19 @@ protected:
         return ids;
     }
 
-    // Polls until `found` gives a window; "" when none came in time.
-    static std::string Await(const std::function<std::string()>& found, std::chrono::milliseconds limit)
+    // Polls until `found` gives a window; "" when none came in time. The wait ends at once,
+    // with a failure, when the wizard has ended.
+    std::string Await(const std::string& what, const std::function<std::string()>& found,
+                      std::chrono::milliseconds limit) const
     {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto window = found(); !window.empty()) return window;
-            std::this_thread::sleep_for(50ms);
-        }
-        return "";
+        return display_.poll(what, found, limit, [this] { return program_->ended(); });
     }
 
     // The shown window of the page, once it appears; it gets the keyboard.
     std::string FindPage(const Form& page, std::chrono::milliseconds limit = kShowLimit)
     {
         auto id = Await(
+            "the page " + page.Name(),
             [&]() -> std::string {
                 for (const auto& id : WindowsTitled(szWizardTitle)) {
                     auto geometry = GeometryOf(id);
@@ -122,16 +121,15 @@ protected:
         FocusPage();
         return id;
     }
+    // A page that does not come ends the test here: a helper's ASSERT would only leave the
+    // helper, and the test would run on against a page that is not there.
     void ExpectPage(const Form& page)
     {
-        ASSERT_NE(FindPage(page), "") << "the page " << page.Name() << " was not shown; " << ProgramState();
+        if (FindPage(page).empty()) Fail("the page " + page.Name() + " was not shown");
     }
-    // Whether the wizard still runs, and what it said, for a page that did not come.
-    std::string ProgramState() const
+    [[noreturn]] void Fail(const std::string& what) const
     {
-        if (program_->running()) return "the program runs; it printed: " + program_->output() + program_->errors();
-        auto ended = program_->wait(0ms);
-        return "the program ended with " + std::to_string(ended.exit_code) + "; it printed: " + ended.out + ended.err;
+        throw std::runtime_error(what + "; " + program_->state() + "; " + display_.shown_windows());
     }
     // Keys go to the window with the input focus; there is no window manager to give it back
     // to the page when a dialog goes.
@@ -141,6 +139,7 @@ protected:
     std::string FindBox(std::chrono::milliseconds limit = kShowLimit) const
     {
         return Await(
+            "a message box",
             [&]() -> std::string {
                 for (const auto& id : WindowsTitled(szWizardTitle))
                     if (id != page_) return id;
@@ -152,7 +151,8 @@ protected:
     // True once the window with the title is no longer shown.
     bool Goes(const std::string& window, const std::string& title) const
     {
-        return !Await(
+        return !display_.poll(
+                    "the going of the window " + window,
                     [&]() -> std::string {
                         auto shown = WindowsTitled(title);
                         return std::find(shown.begin(), shown.end(), window) == shown.end() ? "gone" : "";
@@ -174,7 +174,7 @@ protected:
     void PressForPage(const std::string& key, const Form& next)
     {
         if (!PressUntil(key, [&] { return FindPage(next, 6s) != ""; }))
-            FAIL() << key << " did not lead to the page " << next.Name() << "; " << ProgramState();
+            Fail(key + " did not lead to the page " + next.Name());
     }
 
     void Type(const std::string& text) { display_.xdotool({"type", "--delay", "20", text}); }
@@ -212,11 +212,11 @@ protected:
     void ClickBoxButton(int index, int count, const std::string& screenshot = "")
     {
         std::string box = FindBox();
-        ASSERT_NE(box, "") << "no message box was shown";
+        if (box.empty()) Fail("no message box was shown");
         if (!screenshot.empty()) Screenshot(screenshot, box, szWizardTitle);
         auto size = GeometryOf(box).value();
         ClickAt(box, simhost::testing::message_box_button({size.width, size.height}, index, count));
-        ASSERT_TRUE(Goes(box, szWizardTitle)) << "the message box stayed after the click";
+        if (!Goes(box, szWizardTitle)) Fail("the message box stayed after the click");
     }
 
     // A screenshot of the window under the build tree; it must show something and have the title.
@@ -339,7 +339,7 @@ TEST_F(QuenlithWindows, BrowsePicksTheExportFileInTheFileOpenDialog)
     // would leave a click racing the dialog's redraw of the list.)
     Type("C:\\exports\\directory-export.csv");
     ClickOn(frm2().cmdbrowse);
-    const std::string dialog = display_.wait_for_window("^Select Input File$");
+    const std::string dialog = display_.wait_for_window("^Select Input File$", *program_);
     Screenshot("file-open-dialog", dialog, "Select Input File");
     ClickAt(dialog, simhost::testing::file_open_line(2), "", 2);
     ASSERT_TRUE(Goes(dialog, "Select Input File")) << "the file-open dialog stayed";
@@ -358,7 +358,7 @@ TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialo
     ASSERT_NO_FATAL_FAILURE(GoToTheWhatNextPage(false));
     ClickOn(frm4a().Label4);
     display_.xdotool({"key", "alt+n"});
-    const std::string dialog = display_.wait_for_window("^Send Mail$");
+    const std::string dialog = display_.wait_for_window("^Send Mail$", *program_);
     Screenshot("mail-dialog", dialog, "Send Mail");
 
     // The organisation's names by display name: Alice Archer first, Help Desk eighth.
