@@ -93,16 +93,18 @@ protected:
         return ids;
     }
 
-    // Polls until `found` gives a window; "" when none came in time. The wait ends at once,
-    // with a failure, when the wizard has ended.
+    // Polls until `found` gives something; "" when nothing came in time. The wait ends at
+    // once, with a failure, when the wizard has ended.
     std::string Await(const std::string& what, const std::function<std::string()>& found,
-                      std::chrono::milliseconds limit) const
+                      std::chrono::milliseconds limit = kShowLimit) const
     {
         return display_.poll(what, found, limit, [this] { return program_->ended(); });
     }
 
-    // The shown window of the page, once it appears; it gets the keyboard.
-    std::string FindPage(const Form& page, std::chrono::milliseconds limit = kShowLimit)
+    // The shown window of the page, once it appears; it gets the keyboard. A page that does
+    // not come ends the test here: a helper's ASSERT would only leave the helper, and the
+    // test would run on against a page that is not there.
+    void ExpectPage(const Form& page)
     {
         auto id = Await(
             "the page " + page.Name(),
@@ -114,18 +116,11 @@ protected:
                         return id;
                 }
                 return "";
-            },
-            limit);
-        if (id.empty()) return "";
+            });
+        if (id.empty()) Fail("the page " + page.Name() + " was not shown");
         page_ = id;
+        pageForm_ = &page;
         FocusPage();
-        return id;
-    }
-    // A page that does not come ends the test here: a helper's ASSERT would only leave the
-    // helper, and the test would run on against a page that is not there.
-    void ExpectPage(const Form& page)
-    {
-        if (FindPage(page).empty()) Fail("the page " + page.Name() + " was not shown");
     }
     [[noreturn]] void Fail(const std::string& what) const
     {
@@ -157,24 +152,40 @@ protected:
                         auto shown = WindowsTitled(title);
                         return std::find(shown.begin(), shown.end(), window) == shown.end() ? "gone" : "";
                     },
-                    10s)
+                    30s)
                     .empty();
     }
 
-    // Presses the key until `shown` says that what it leads to came: Next is enabled by the
-    // page's timer a moment after the fields are filled.
-    bool PressUntil(const std::string& key, const std::function<bool()>& shown)
+    // Whether the page's default button, Next, is enabled: only then it wears its dark
+    // outline, so the pixel at its corner is black.
+    bool NextEnabled() const
     {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            display_.xdotool({"key", key});
-            if (shown()) return true;
+        for (const Control* control : pageForm_->Controls()) {
+            const auto* button = dynamic_cast<const CommandButton*>(control);
+            if (button == nullptr || !button->Default()) continue;
+            auto [top, left] = simhost::forms::top_left_on_window(*button);
+            auto corner = "1x1+" + std::to_string(left / kTwipsPerPixel) + "+" + std::to_string(top / kTwipsPerPixel);
+            auto pixel = display_.run({"import", "-window", page_, "-crop", corner, "txt:-"});
+            return pixel.exit_code == 0 && pixel.out.find("#000000") != std::string::npos;
         }
-        return false;
+        return true;
+    }
+    // Presses the key once the page can take it: Enter and Alt+N click Next, which the
+    // page's timer enables a moment after the fields are filled, so they wait for that.
+    // One press only: a second one could reach the next page.
+    void Press(const std::string& key)
+    {
+        if (key == "Return" || key == "alt+n") {
+            auto enabled =
+                Await("Next on the page " + pageForm_->Name(), [&] { return NextEnabled() ? "enabled" : ""; });
+            if (enabled.empty()) Fail("Next on the page " + pageForm_->Name() + " stayed disabled");
+        }
+        display_.xdotool({"key", key});
     }
     void PressForPage(const std::string& key, const Form& next)
     {
-        if (!PressUntil(key, [&] { return FindPage(next, 6s) != ""; }))
-            Fail(key + " did not lead to the page " + next.Name());
+        Press(key);
+        ExpectPage(next);
     }
 
     void Type(const std::string& text) { display_.xdotool({"type", "--delay", "20", text}); }
@@ -278,6 +289,7 @@ protected:
     PrivateDisplay display_;
     std::unique_ptr<simhost::testing::BackgroundProgram> program_;
     std::string page_;  // the page window that has the keyboard
+    const Form* pageForm_ = nullptr;  // and its form
 };
 
 TEST_F(QuenlithWindows, APersonChoosesNamesWithTheMouseAndDoneWritesTheImportFile)
@@ -315,7 +327,20 @@ TEST_F(QuenlithWindows, AClickOnOKAnswersTheBoxOfAMissingExportFileAndThePageTak
     ExpectPage(frmmain());
     PressForPage("Return", frm2());
     Type("C:\\exports\\missing.csv");
-    ASSERT_TRUE(PressUntil("Return", [&] { return FindBox(6s) != ""; })) << "Next showed no box";
+    // Enter first takes the focus from the file box to Next, and the box's check of the
+    // file disables Next on the way: that press does nothing. The page's timer enables Next
+    // again, and the next press shows the box; once more only when the box did not come.
+    Press("Return");
+    if (Await("the end of the first Enter", [&] {
+            return program_->output().find("the click did nothing") != std::string::npos ? "ended" : "";
+        }).empty())
+        Fail("the first Enter did not end");
+    std::string box;
+    for (int press = 0; press < 3 && box.empty(); ++press) {
+        Press("Return");
+        box = FindBox(15s);
+    }
+    if (box.empty()) Fail("Next showed no box");
     ClickBoxButton(0, 1, "invalid-file-box");
 
     // The page stays with the wrong name selected: what is typed replaces it.
