@@ -11,7 +11,8 @@ major="$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -
 scripts/install-deps.sh "libclang-rt-${major}-dev"
 
 build=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILSITE_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAILSITE_FUZZ=ON \
+  -DMAILSITE_WERROR="${MAILSITE_WERROR:-OFF}" >/dev/null
 cmake --build "$build" --target config_section_blob_fuzz -j4
 corpus="$build/corpus/config_section_blob"
 mkdir -p "$corpus"

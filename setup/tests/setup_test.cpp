@@ -162,9 +162,9 @@ TEST_F(SetupOnMachine, OnADisplayTheBoxIsDrawnWithSetupsIconAndWaitsForItsButton
     simhost::testing::PrivateDisplay display;
     auto setup = display.start({(installDirectory_ / "SETUP.EXE").string()},
                                {machine_ / "drive_c", {{"SIMHOST_DIR", machine_.string()}}});
-    auto window = display.wait_for_window("^Setup Failed$");
+    auto window = display.wait_for_window("^Setup Failed$", *setup);
     EXPECT_EQ(simhost::testing::window_title(display, window), "Setup Failed");
-    EXPECT_GT(simhost::testing::screenshot_colours(display, window, "setup-message-box"), 4);
+    EXPECT_GT(simhost::testing::screenshot_colours(display, window, "setup-message-box", 4), 4);
     // The window carries Setup's icon group 101: its three 32 by 32 images.
     std::string icons = display.run({"xprop", "-id", window, "_NET_WM_ICON"}).out;
     int images = 0;

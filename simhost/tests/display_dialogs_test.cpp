@@ -67,7 +67,7 @@ TEST(DrawnMessageBox, AnswersWithTheButtonThePersonChooses)
         const bool first = &box == &cases.front();
         Person person(display, "^" + caption + "$", [&](const std::string& window) {
             if (first) {
-                EXPECT_GT(simhost::testing::screenshot_colours(display, window, "message-box-yes-no"), 4);
+                EXPECT_GT(simhost::testing::screenshot_colours(display, window, "message-box-yes-no", 4), 4);
                 EXPECT_EQ(simhost::testing::window_title(display, window), caption);
             }
             if (box.clickedButton >= 0) click_box_button(display, window, box.clickedButton, 2);
@@ -123,7 +123,7 @@ protected:
 TEST_F(DrawnFileDialog, PicksAFileOfTheFilterAndReturnsItsPlatformPath)
 {
     Person person(display(), "^Select Input File$", [&](const std::string& window) {
-        EXPECT_GT(simhost::testing::screenshot_colours(display(), window, "file-open-dialog"), 4);
+        EXPECT_GT(simhost::testing::screenshot_colours(display(), window, "file-open-dialog", 4), 4);
         // Line 3 is b.csv: a.txt is filtered out.
         click_line(window, 3, 2);
     });

@@ -3,6 +3,7 @@
 // the test's thread sits in a dialog's modal loop.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -40,13 +41,16 @@ private:
 // matches the pattern: the window is found first and handed to the actions. finish() waits
 // for them and passes on what they threw (a window that never appeared, a failed xdotool).
 // A dialog still open some seconds after the actions is told Escape, so that a lost click
-// fails the test instead of leaving its thread in the dialog for good.
+// fails the test instead of leaving its thread in the dialog for good. A dialog call that
+// returns before its window appeared ends the person's wait at once.
 class Person {
 public:
     Person(const PrivateDisplay& display, std::string titlePattern, std::function<void(const std::string&)> actions)
         : thread_([this, &display, titlePattern = std::move(titlePattern), actions = std::move(actions)] {
               try {
-                  const std::string window = display.wait_for_window(titlePattern);
+                  const std::string window = display.wait_for_window(titlePattern, [this]() -> std::string {
+                      return dialogReturned_ ? "the dialog call returned before it" : "";
+                  });
                   actions(window);
                   if (!gone(display, titlePattern)) {
                       display.run({"xdotool", "key", "--window", window, "Escape"});
@@ -62,10 +66,13 @@ public:
     Person& operator=(const Person&) = delete;
     ~Person()
     {
+        dialogReturned_ = true;
         if (thread_.joinable()) thread_.join();
     }
+    // Called once the dialog call has returned.
     void finish()
     {
+        dialogReturned_ = true;
         thread_.join();
         if (failure_) std::rethrow_exception(failure_);
     }
@@ -81,6 +88,7 @@ private:
         return false;
     }
 
+    std::atomic<bool> dialogReturned_{false};
     std::exception_ptr failure_;
     std::thread thread_;
 };

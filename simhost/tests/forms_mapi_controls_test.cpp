@@ -143,7 +143,7 @@ TEST_F(MapiControls, TheDrawnDialogSendsToTheNamesChosenOrIsCancelled)
     simhost::testing::Person choosing(display, "^Send Mail$", [&](const std::string& window) {
         click(window, 60, line(1));
         click(window, 60, line(3), "ctrl");
-        EXPECT_GT(simhost::testing::screenshot_colours(display, window, "mail-recipients-dialog"), 4);
+        EXPECT_GT(simhost::testing::screenshot_colours(display, window, "mail-recipients-dialog", 4), 4);
         click(window, 400 - 12 - 75 - 6 - 37, kButtonsY);
     });
     ASSERT_EQ(messages_.Send(TRUE), 0);

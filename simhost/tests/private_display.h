@@ -1,7 +1,8 @@
 // A private X server for the tests of what is drawn: each test starts its own Xvfb on a
 // free display, runs programs on it in the background, drives them with synthetic clicks
 // and keys (xdotool), takes screenshots (ImageMagick's import) and stops the server by its
-// process id. Waiting for a window polls with a deadline; nothing sleeps a fixed time.
+// process id. Waiting for a window polls with a deadline; nothing sleeps a fixed time, and
+// a wait ends at once, saying why, when the program that would show the window has ended.
 #pragma once
 
 #include <signal.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <memory>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,9 +25,13 @@
 
 namespace simhost::testing {
 
-// How long a window may take to appear: a sanitizer build of a program on a small machine
-// busy with other tests can take tens of seconds to start.
+// How long a window may take to appear at most: a sanitizer build of a program on a small
+// machine busy with other tests can take tens of seconds to start. Only a backstop: a wait
+// for a program's window ends as soon as the program has ended.
 inline constexpr std::chrono::milliseconds kShowLimit = std::chrono::seconds(90);
+
+// Why a wait is over before its deadline: empty while what is awaited may still come.
+using WaitEnd = std::function<std::string()>;
 
 // A program started in the background with its output kept in files; ended by wait()
 // or, at the latest, killed when the object goes.
@@ -78,6 +85,19 @@ public:
     // What it printed so far.
     std::string output() const { return read_file(capture_.string() + ".out"); }
     std::string errors() const { return read_file(capture_.string() + ".err"); }
+    // Empty while the program runs; once it has ended, its exit code and what it printed.
+    std::string ended()
+    {
+        if (running()) return "";
+        return "the program ended with " + std::to_string(result_.exit_code) + "; it printed: " + result_.out +
+               result_.err;
+    }
+    // Whether the program runs and what it printed, for a failure's message.
+    std::string state()
+    {
+        std::string end = ended();
+        return end.empty() ? "the program runs; it printed: " + output() + errors() : end;
+    }
 
 private:
     static int& counter()
@@ -119,8 +139,11 @@ public:
             dup2(quiet, 1);
             dup2(quiet, 2);
             std::string fd = std::to_string(pipeEnds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            // Without -noreset the server resets whenever its last client leaves (the test's
+            // own xdotool, between two polls), and drops a program's connection that it has
+            // accepted but not yet set up.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(), "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeEnds[1]);
@@ -157,19 +180,63 @@ public:
         return std::make_unique<BackgroundProgram>(std::move(command), options);
     }
 
-    // The id of the first shown window whose title matches the regular expression,
-    // waiting up to `limit` for one to appear; throws when none does.
-    std::string wait_for_window(const std::string& titlePattern,
-                                std::chrono::milliseconds limit = kShowLimit) const
+    // Polls `found` every 50 ms until it gives something, and gives that; "" when `limit`
+    // passes first. Throws as soon as `ended` says that nothing will come any more, saying
+    // what was awaited, why it will not come and which windows the display shows.
+    std::string poll(const std::string& what, const std::function<std::string()>& found,
+                     std::chrono::milliseconds limit, const WaitEnd& ended = {}) const
     {
         auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
-            auto found = run({"xdotool", "search", "--onlyvisible", "--name", titlePattern});
-            if (found.exit_code == 0 && !found.out.empty()) return found.out.substr(0, found.out.find('\n'));
-            if (std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("no window titled /" + titlePattern + "/ appeared on " + name_);
+            if (auto result = found(); !result.empty()) return result;
+            if (ended) {
+                if (auto why = ended(); !why.empty())
+                    throw std::runtime_error(what + " will not come: " + why + "; " + shown_windows());
+            }
+            if (std::chrono::steady_clock::now() > deadline) return "";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+
+    // The id of the first shown window whose title matches the regular expression, once
+    // one appears; throws when none does in `limit`, or as soon as `ended` says that none
+    // will.
+    std::string wait_for_window(const std::string& titlePattern, const WaitEnd& ended = {},
+                                std::chrono::milliseconds limit = kShowLimit) const
+    {
+        const std::string what = "a window titled /" + titlePattern + "/ on " + name_;
+        auto window = poll(
+            what,
+            [&]() -> std::string {
+                auto found = run({"xdotool", "search", "--onlyvisible", "--name", titlePattern});
+                return found.exit_code == 0 ? found.out.substr(0, found.out.find('\n')) : "";
+            },
+            limit, ended);
+        if (window.empty())
+            throw std::runtime_error(what + " did not appear in " +
+                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                                     " s; " + shown_windows());
+        return window;
+    }
+    // The same for a window of `program`: the wait ends when the program does.
+    std::string wait_for_window(const std::string& titlePattern, BackgroundProgram& program,
+                                std::chrono::milliseconds limit = kShowLimit) const
+    {
+        return wait_for_window(titlePattern, [&program] { return program.ended(); }, limit);
+    }
+    // The shown windows that have a title, for a failure's message.
+    std::string shown_windows() const
+    {
+        auto found = run({"xdotool", "search", "--onlyvisible", "--name", ""});
+        std::istringstream ids(found.out);
+        std::string listed;
+        for (std::string id; std::getline(ids, id);) {
+            auto title = run({"xdotool", "getwindowname", id}).out;
+            while (!title.empty() && title.back() == '\n') title.pop_back();
+            if (title.empty()) continue;  // the toolkit's own helper windows
+            listed += (listed.empty() ? "" : ", ") + id + " \"" + title + "\"";
+        }
+        return "the display " + name_ + " shows " + (listed.empty() ? "no window" : listed);
     }
     // xdotool with the words given ("key", "alt+n"; "mousemove", "10", "20", "click", "1" ...).
     ToolResult xdotool(std::vector<std::string> words) const

@@ -19,18 +19,20 @@ inline std::filesystem::path screenshot_path(const std::string& name)
 }
 
 // Takes the window's screenshot under `name` and returns how many colours it has. A window
-// that has just appeared may not be painted yet, so a single colour is taken again until
-// the window shows more or a few seconds have passed.
-inline int screenshot_colours(const PrivateDisplay& display, const std::string& window, const std::string& name)
+// that has just appeared may not be painted yet, or only in part on a busy machine, so the
+// screenshot is taken again until it shows more than `expected` colours or the backstop
+// of half a minute has passed.
+inline int screenshot_colours(const PrivateDisplay& display, const std::string& window, const std::string& name,
+                              int expected = 1)
 {
     auto file = screenshot_path(name);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         display.screenshot(file, window);
         auto counted = display.run({"identify", "-format", "%k", file.string()});
         if (counted.exit_code != 0) throw std::runtime_error("identify failed: " + counted.err);
         int colours = std::stoi(counted.out);
-        if (colours > 1 || std::chrono::steady_clock::now() > deadline) return colours;
+        if (colours > expected || std::chrono::steady_clock::now() > deadline) return colours;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -92,21 +93,21 @@ protected:
         return ids;
     }
 
-    // Polls until `found` gives a window; "" when none came in time.
-    static std::string Await(const std::function<std::string()>& found, std::chrono::milliseconds limit)
+    // Polls until `found` gives something; "" when nothing came in time. The wait ends at
+    // once, with a failure, when the wizard has ended.
+    std::string Await(const std::string& what, const std::function<std::string()>& found,
+                      std::chrono::milliseconds limit = kShowLimit) const
     {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto window = found(); !window.empty()) return window;
-            std::this_thread::sleep_for(50ms);
-        }
-        return "";
+        return display_.poll(what, found, limit, [this] { return program_->ended(); });
     }
 
-    // The shown window of the page, once it appears; it gets the keyboard.
-    std::string FindPage(const Form& page, std::chrono::milliseconds limit = kShowLimit)
+    // The shown window of the page, once it appears; it gets the keyboard. A page that does
+    // not come ends the test here: a helper's ASSERT would only leave the helper, and the
+    // test would run on against a page that is not there.
+    void ExpectPage(const Form& page)
     {
         auto id = Await(
+            "the page " + page.Name(),
             [&]() -> std::string {
                 for (const auto& id : WindowsTitled(szWizardTitle)) {
                     auto geometry = GeometryOf(id);
@@ -115,23 +116,15 @@ protected:
                         return id;
                 }
                 return "";
-            },
-            limit);
-        if (id.empty()) return "";
+            });
+        if (id.empty()) Fail("the page " + page.Name() + " was not shown");
         page_ = id;
+        pageForm_ = &page;
         FocusPage();
-        return id;
     }
-    void ExpectPage(const Form& page)
+    [[noreturn]] void Fail(const std::string& what) const
     {
-        ASSERT_NE(FindPage(page), "") << "the page " << page.Name() << " was not shown; " << ProgramState();
-    }
-    // Whether the wizard still runs, and what it said, for a page that did not come.
-    std::string ProgramState() const
-    {
-        if (program_->running()) return "the program runs; it printed: " + program_->output() + program_->errors();
-        auto ended = program_->wait(0ms);
-        return "the program ended with " + std::to_string(ended.exit_code) + "; it printed: " + ended.out + ended.err;
+        throw std::runtime_error(what + "; " + program_->state() + "; " + display_.shown_windows());
     }
     // Keys go to the window with the input focus; there is no window manager to give it back
     // to the page when a dialog goes.
@@ -141,6 +134,7 @@ protected:
     std::string FindBox(std::chrono::milliseconds limit = kShowLimit) const
     {
         return Await(
+            "a message box",
             [&]() -> std::string {
                 for (const auto& id : WindowsTitled(szWizardTitle))
                     if (id != page_) return id;
@@ -152,29 +146,46 @@ protected:
     // True once the window with the title is no longer shown.
     bool Goes(const std::string& window, const std::string& title) const
     {
-        return !Await(
+        return !display_.poll(
+                    "the going of the window " + window,
                     [&]() -> std::string {
                         auto shown = WindowsTitled(title);
                         return std::find(shown.begin(), shown.end(), window) == shown.end() ? "gone" : "";
                     },
-                    10s)
+                    30s)
                     .empty();
     }
 
-    // Presses the key until `shown` says that what it leads to came: Next is enabled by the
-    // page's timer a moment after the fields are filled.
-    bool PressUntil(const std::string& key, const std::function<bool()>& shown)
+    // Whether the page's default button, Next, is enabled: only then it wears its dark
+    // outline, so the pixel at its corner is black.
+    bool NextEnabled() const
     {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            display_.xdotool({"key", key});
-            if (shown()) return true;
+        for (const Control* control : pageForm_->Controls()) {
+            const auto* button = dynamic_cast<const CommandButton*>(control);
+            if (button == nullptr || !button->Default()) continue;
+            auto [top, left] = simhost::forms::top_left_on_window(*button);
+            auto corner = "1x1+" + std::to_string(left / kTwipsPerPixel) + "+" + std::to_string(top / kTwipsPerPixel);
+            auto pixel = display_.run({"import", "-window", page_, "-crop", corner, "txt:-"});
+            return pixel.exit_code == 0 && pixel.out.find("#000000") != std::string::npos;
         }
-        return false;
+        return true;
+    }
+    // Presses the key once the page can take it: Enter and Alt+N click Next, which the
+    // page's timer enables a moment after the fields are filled, so they wait for that.
+    // One press only: a second one could reach the next page.
+    void Press(const std::string& key)
+    {
+        if (key == "Return" || key == "alt+n") {
+            auto enabled =
+                Await("Next on the page " + pageForm_->Name(), [&] { return NextEnabled() ? "enabled" : ""; });
+            if (enabled.empty()) Fail("Next on the page " + pageForm_->Name() + " stayed disabled");
+        }
+        display_.xdotool({"key", key});
     }
     void PressForPage(const std::string& key, const Form& next)
     {
-        if (!PressUntil(key, [&] { return FindPage(next, 6s) != ""; }))
-            FAIL() << key << " did not lead to the page " << next.Name() << "; " << ProgramState();
+        Press(key);
+        ExpectPage(next);
     }
 
     void Type(const std::string& text) { display_.xdotool({"type", "--delay", "20", text}); }
@@ -212,11 +223,11 @@ protected:
     void ClickBoxButton(int index, int count, const std::string& screenshot = "")
     {
         std::string box = FindBox();
-        ASSERT_NE(box, "") << "no message box was shown";
+        if (box.empty()) Fail("no message box was shown");
         if (!screenshot.empty()) Screenshot(screenshot, box, szWizardTitle);
         auto size = GeometryOf(box).value();
         ClickAt(box, simhost::testing::message_box_button({size.width, size.height}, index, count));
-        ASSERT_TRUE(Goes(box, szWizardTitle)) << "the message box stayed after the click";
+        if (!Goes(box, szWizardTitle)) Fail("the message box stayed after the click");
     }
 
     // A screenshot of the window under the build tree; it must show something and have the title.
@@ -278,6 +289,7 @@ protected:
     PrivateDisplay display_;
     std::unique_ptr<simhost::testing::BackgroundProgram> program_;
     std::string page_;  // the page window that has the keyboard
+    const Form* pageForm_ = nullptr;  // and its form
 };
 
 TEST_F(QuenlithWindows, APersonChoosesNamesWithTheMouseAndDoneWritesTheImportFile)
@@ -315,7 +327,20 @@ TEST_F(QuenlithWindows, AClickOnOKAnswersTheBoxOfAMissingExportFileAndThePageTak
     ExpectPage(frmmain());
     PressForPage("Return", frm2());
     Type("C:\\exports\\missing.csv");
-    ASSERT_TRUE(PressUntil("Return", [&] { return FindBox(6s) != ""; })) << "Next showed no box";
+    // Enter first takes the focus from the file box to Next, and the box's check of the
+    // file disables Next on the way: that press does nothing. The page's timer enables Next
+    // again, and the next press shows the box; once more only when the box did not come.
+    Press("Return");
+    if (Await("the end of the first Enter", [&] {
+            return program_->output().find("the click did nothing") != std::string::npos ? "ended" : "";
+        }).empty())
+        Fail("the first Enter did not end");
+    std::string box;
+    for (int press = 0; press < 3 && box.empty(); ++press) {
+        Press("Return");
+        box = FindBox(15s);
+    }
+    if (box.empty()) Fail("Next showed no box");
     ClickBoxButton(0, 1, "invalid-file-box");
 
     // The page stays with the wrong name selected: what is typed replaces it.
@@ -339,7 +364,7 @@ TEST_F(QuenlithWindows, BrowsePicksTheExportFileInTheFileOpenDialog)
     // would leave a click racing the dialog's redraw of the list.)
     Type("C:\\exports\\directory-export.csv");
     ClickOn(frm2().cmdbrowse);
-    const std::string dialog = display_.wait_for_window("^Select Input File$");
+    const std::string dialog = display_.wait_for_window("^Select Input File$", *program_);
     Screenshot("file-open-dialog", dialog, "Select Input File");
     ClickAt(dialog, simhost::testing::file_open_line(2), "", 2);
     ASSERT_TRUE(Goes(dialog, "Select Input File")) << "the file-open dialog stayed";
@@ -358,7 +383,7 @@ TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialo
     ASSERT_NO_FATAL_FAILURE(GoToTheWhatNextPage(false));
     ClickOn(frm4a().Label4);
     display_.xdotool({"key", "alt+n"});
-    const std::string dialog = display_.wait_for_window("^Send Mail$");
+    const std::string dialog = display_.wait_for_window("^Send Mail$", *program_);
     Screenshot("mail-dialog", dialog, "Send Mail");
 
     // The organisation's names by display name: Alice Archer first, Help Desk eighth.

@@ -101,7 +101,7 @@ TEST_F(KestDataConfiguration, ArraysShorterThanTheLayoutOrOfOtherTypesAreRefused
         {"a string where N belongs", with(Layout(weekly), 21, std::string("1"))},
         {"a number where a container belongs", with(Layout(weekly), 23, LONG{7})},
     };
-    refused[4].second.push_back(std::string("one entry"));
+    refused[4].second.emplace_back(std::in_place_type<std::string>, "one entry");
     refused[4].second[21] = LONG(-1);
     for (const auto& [name, values] : refused) {
         SCOPED_TRACE(name);

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "simhost/kernel.h"
@@ -23,10 +24,10 @@ inline SYSTEMTIME LocalDate(std::chrono::year_month_day ymd)
 
 inline std::string DateText(std::chrono::year_month_day ymd)
 {
-    char sz[16];
-    snprintf(sz, sizeof(sz), "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-             static_cast<unsigned>(ymd.day()));
-    return sz;
+    std::ostringstream text;
+    text << std::setfill('0') << std::setw(4) << static_cast<int>(ymd.year()) << '-' << std::setw(2)
+         << static_cast<unsigned>(ymd.month()) << '-' << std::setw(2) << static_cast<unsigned>(ymd.day());
+    return text.str();
 }
 
 }  // namespace cleanup_testing

@@ -296,7 +296,7 @@ TEST_F(TarnwickEndToEnd, FromAConsoleOnADisplayItsWindowAppearsAndClosingItStops
 {
     simhost::testing::PrivateDisplay display;
     auto tarnwick = display.start({TARNWICK_PATH, "NOTSERV", "Tarnwick"}, {{}, {{"SIMHOST_DIR", m_dir.string()}}});
-    std::string window = display.wait_for_window("^Sorvane Agent$");
+    std::string window = display.wait_for_window("^Sorvane Agent$", *tarnwick);
     EXPECT_GT(simhost::testing::screenshot_colours(display, "root", "agent-window"), 1);
     auto size = simhost::testing::window_size(display, window);
     EXPECT_GT(size.width, 100);

@@ -111,7 +111,9 @@ void LockFile::write_text(std::string_view text)
 
 std::string file_name_for(std::string_view name)
 {
-    std::string escaped;
+    // "." and ".." would name directories, and an empty name no file: a "%" that starts no
+    // escape goes before them.
+    std::string escaped = name.empty() || name == "." || name == ".." ? "%" : "";
     for (unsigned char c : name) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
             c == '_') {
@@ -122,8 +124,6 @@ std::string file_name_for(std::string_view name)
             escaped += hex;
         }
     }
-    // "." and ".." would name directories.
-    if (escaped.empty() || escaped == "." || escaped == "..") escaped.insert(0, "%");
     if (escaped.size() <= kLongestFileName) return escaped;
     char hash[20];
     std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(fnv1a(name)));

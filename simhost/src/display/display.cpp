@@ -7,6 +7,7 @@
 #include <FL/x.H>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "display/retry.h"
+
 namespace simhost::display {
 namespace {
 
@@ -26,6 +29,11 @@ bool set(const char* variable)
     return value != nullptr && *value != '\0';
 }
 
+// How long a display that refuses the first connection is tried again. An X server resets
+// when its last client leaves, and drops a connection it has accepted but not yet set up:
+// a program that connects just then is refused once, though the display is there.
+constexpr std::chrono::milliseconds kDisplayPatience{2000};
+
 // Opens the display of DISPLAY once; false (said once on standard error) when it does
 // not open. The toolkit would end the process on a display it cannot open, so Xlib
 // tries first.
@@ -33,7 +41,11 @@ bool display_opens()
 {
     static const bool opened = [] {
         if (!set("DISPLAY")) return false;
-        Display* connection = XOpenDisplay(nullptr);
+        Display* connection = nullptr;
+        // XOpenDisplay: the connection, or nullptr when the server refuses or is not there.
+        // The pauses are real time: the X server is outside the machine and its clock.
+        try_for_a_while([&] { return (connection = XOpenDisplay(nullptr)) != nullptr; }, kDisplayPatience,
+                        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
         if (connection == nullptr) {
             std::fprintf(stderr, "simhost: the display \"%s\" does not open\n", std::getenv("DISPLAY"));
             return false;

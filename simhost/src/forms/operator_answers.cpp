@@ -18,8 +18,9 @@ bool g_echo = false;
 template <typename Answer>
 std::optional<Answer> take_front(std::deque<std::optional<Answer>>& answers)
 {
-    if (answers.empty()) return std::nullopt;
-    auto answer = std::move(answers.front());
+    std::optional<Answer> answer;
+    if (answers.empty()) return answer;
+    answer.swap(answers.front());
     answers.pop_front();
     return answer;
 }

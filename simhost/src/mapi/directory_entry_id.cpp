@@ -43,11 +43,13 @@ ULONG object_type_of(std::string_view objectClass)
 
 std::vector<BYTE> directory_entry_id(std::string_view dn, ULONG displayType)
 {
-    std::vector<BYTE> bytes(4, 0);
+    std::string ansi = ansi_from_utf8(dn).value_or(std::string(dn));
+    std::vector<BYTE> bytes;
+    bytes.reserve(kHeaderSize + ansi.size() + 1);
+    put32(bytes, 0);  // the flags
     bytes.insert(bytes.end(), kDirectoryProviderUid.begin(), kDirectoryProviderUid.end());
     put32(bytes, kVersion);
     put32(bytes, displayType);
-    std::string ansi = ansi_from_utf8(dn).value_or(std::string(dn));
     bytes.insert(bytes.end(), ansi.begin(), ansi.end());
     bytes.push_back(0);
     return bytes;
