@@ -83,6 +83,51 @@ TEST_F(ToolOrganisation, EveryValueFormReadsBack)
     auto shown = run({"kestdata", "show", "--section", "Other", "--json"});
     ASSERT_EQ(shown.exit_code, 0) << shown.err;
     EXPECT_EQ(nlohmann::json::parse(shown.out), values);
+    // Printed as the values are read, in the layout of the tool's other JSON listings.
+    EXPECT_EQ(shown.out, values.dump(2) + "\n");
+
+    auto table = run({"kestdata", "show", "--section", "Other"});
+    ASSERT_EQ(table.exit_code, 0) << table.err;
+    std::string expected = "INDEX  VALUE\n";
+    for (std::size_t index = 0; index < values.size(); ++index)
+        expected += std::to_string(index) + std::string(index < 10 ? 6 : 5, ' ') + values[index].dump() + "\n";
+    EXPECT_EQ(table.out, expected);
+}
+
+// What showing a section costs, counting all the program takes as the kernel counts it
+// (its largest resident size): a blob of a million empty elements once cost twenty times
+// its own size, most of it the bookkeeping behind each element's decoded form.
+TEST_F(ToolOrganisation, ShowTakesMemoryInProportionToTheBlobItReads)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory would hide what the program takes";
+#endif
+    ASSERT_EQ(run({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"}).exit_code, 0);
+    ASSERT_EQ(run({"kestdata", "set", std::string(EXAMPLES_DIR) + "/kestdata.json"}).exit_code, 0);
+    auto small = run({"kestdata", "show", "--json"});
+    ASSERT_EQ(small.exit_code, 0) << small.err;
+
+    auto le32 = [](uint32_t value) {
+        std::string bytes;
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+        return bytes;
+    };
+    const uint32_t count = 1000000;
+    std::string blob = std::string("K\0e\0s\0t\0D\0a\0t\0a\0\0\0", 18) + le32(0x10101010) + le32(1) + le32(1) +
+                       le32(0x68001102) + le32(0) + le32(count) + le32(16) + std::string(8 * count, '\0');
+    ASSERT_EQ(run({"kestdata", "set", "--raw", file("raw.bin", blob)}).exit_code, 0);
+    struct Form {
+        std::vector<std::string> arguments;
+        std::size_t printed;  // "" and its separator for each element, and the frame
+    } forms[] = {{{"kestdata", "show", "--json"}, 10u * count + 60}, {{"kestdata", "show"}, 3u * count + 54}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.arguments.size());
+        auto large = run(form.arguments);
+        ASSERT_EQ(large.exit_code, 0) << large.err;
+        EXPECT_EQ(large.out.size(), form.printed);
+        EXPECT_LE(large.max_resident_kb - small.max_resident_kb, 3 * static_cast<long>(blob.size()) / 1024)
+            << small.max_resident_kb << " KB for the example";
+    }
 }
 
 TEST_F(ToolOrganisation, ASetReplacesItsSectionAndMovesTheCounter)

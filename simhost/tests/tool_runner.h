@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ struct ToolResult {
     int exit_code = -1;
     std::string out;
     std::string err;
+    long max_resident_kb = 0;  // the most memory the program held at once, as the kernel counts it
 };
 
 inline std::string read_file(const std::filesystem::path& file)
@@ -100,9 +102,11 @@ inline ToolResult run_program(std::vector<std::string> command, const RunOptions
     auto outFile = capture.string() + ".out", errFile = capture.string() + ".err";
     pid_t child = spawn_program(std::move(command), options, outFile, errFile, false);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     ToolResult result;
     result.exit_code = exit_code_of(status);
+    result.max_resident_kb = usage.ru_maxrss;
     result.out = read_file(outFile);
     result.err = read_file(errFile);
     std::filesystem::remove(outFile);
