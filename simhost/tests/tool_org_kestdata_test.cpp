@@ -20,6 +20,7 @@
 #include "machine/directory.h"
 #include "machine/mail_store.h"
 #include "machine/organisation.h"
+#include "simhost/section_blob.h"
 #include "temp_machine.h"
 #include "tool_runner.h"
 
@@ -99,23 +100,23 @@ TEST_F(ToolOrganisation, EveryValueFormReadsBack)
 // its own size, most of it the bookkeeping behind each element's decoded form.
 TEST_F(ToolOrganisation, ShowTakesMemoryInProportionToTheBlobItReads)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's own memory would hide what the program takes";
-#endif
     ASSERT_EQ(run({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"}).exit_code, 0);
     ASSERT_EQ(run({"kestdata", "set", std::string(EXAMPLES_DIR) + "/kestdata.json"}).exit_code, 0);
+    simhost::testing::release_free_memory();
     auto small = run({"kestdata", "show", "--json"});
     ASSERT_EQ(small.exit_code, 0) << small.err;
 
-    auto le32 = [](uint32_t value) {
-        std::string bytes;
-        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-        return bytes;
-    };
     const uint32_t count = 1000000;
-    std::string blob = std::string("K\0e\0s\0t\0D\0a\0t\0a\0\0\0", 18) + le32(0x10101010) + le32(1) + le32(1) +
-                       le32(0x68001102) + le32(0) + le32(count) + le32(16) + std::string(8 * count, '\0');
-    ASSERT_EQ(run({"kestdata", "set", "--raw", file("raw.bin", blob)}).exit_code, 0);
+    std::size_t cbBlob = 0;
+    {
+        std::vector<SBinary> empty(count, SBinary{0, reinterpret_cast<LPBYTE>(&empty)});
+        SPropValue elements{PROP_TAG(PT_MV_BINARY, 0x6800), 0, {}};
+        elements.Value.MVbin = {count, empty.data()};
+        auto encoded = simhost::section_blob::encode(u"KestData", {&elements, 1});
+        cbBlob = encoded.size();
+        ASSERT_EQ(run({"kestdata", "set", "--raw", file("raw.bin", std::string(encoded.begin(), encoded.end()))}).exit_code, 0);
+    }
+    simhost::testing::release_free_memory();
     struct Form {
         std::vector<std::string> arguments;
         std::size_t printed;  // "" and its separator for each element, and the frame
@@ -125,8 +126,10 @@ TEST_F(ToolOrganisation, ShowTakesMemoryInProportionToTheBlobItReads)
         auto large = run(form.arguments);
         ASSERT_EQ(large.exit_code, 0) << large.err;
         EXPECT_EQ(large.out.size(), form.printed);
-        EXPECT_LE(large.max_resident_kb - small.max_resident_kb, 3 * static_cast<long>(blob.size()) / 1024)
-            << small.max_resident_kb << " KB for the example";
+        if (simhost::testing::kResidentSizeIsTheProgramsOwn) {
+            EXPECT_LE(large.max_resident_kb - small.max_resident_kb, 3 * static_cast<long>(cbBlob) / 1024)
+                << small.max_resident_kb << " KB for the example";
+        }
     }
 }
 

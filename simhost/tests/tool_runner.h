@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +23,23 @@ struct ToolResult {
     int exit_code = -1;
     std::string out;
     std::string err;
-    long max_resident_kb = 0;  // the most memory the program held at once, as the kernel counts it
+    // The most memory the program held at once, as the kernel counts it. A program starts
+    // as a copy of this process, so the figure is at least what this process held then:
+    // measure with little held (release_free_memory).
+    long max_resident_kb = 0;
 };
+
+// Whether max_resident_kb is the program's own: a sanitizer's shadow memory and its
+// quarantine of freed blocks add to it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kResidentSizeIsTheProgramsOwn = false;
+#else
+inline constexpr bool kResidentSizeIsTheProgramsOwn = true;
+#endif
+
+// Gives the memory this process freed back to the system, so that a program it starts
+// next does not count it in its max_resident_kb.
+inline void release_free_memory() { malloc_trim(0); }
 
 inline std::string read_file(const std::filesystem::path& file)
 {
