@@ -1,10 +1,14 @@
 // The blob comes from the directory, written by a tool outside this system, so every
 // count and offset in it is checked against the value area before it is followed, with
-// 64-bit arithmetic that cannot wrap. The values are built afresh in native layout; the
-// blob itself is never written to.
+// 64-bit arithmetic that cannot wrap. The values are built afresh in native layout in one
+// MAPI buffer: a first walk checks the blob and measures what the values take, a second
+// walk fills the buffer. No value costs an allocation of its own, so a blob of millions
+// of empty elements costs what its native array takes and no bookkeeping beside. The blob
+// itself is never written to.
 #include "config_section_blob.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -29,6 +33,7 @@ uint64_t UllReadLE64(const BYTE* pb) { return UlReadLE32(pb) | (static_cast<uint
 struct ElementLayout {
     ULONG cbWire;
     ULONG cbNative;
+    ULONG cbAlign;
 };
 
 // Layouts of the single-valued types that multi-valued properties are made of. The
@@ -36,28 +41,30 @@ struct ElementLayout {
 bool FGetElementLayout(ULONG ulBaseType, ElementLayout* pLayout)
 {
     switch (ulBaseType) {
-    case PT_I2: *pLayout = {2, sizeof(short)}; return true;
-    case PT_LONG: *pLayout = {4, sizeof(LONG)}; return true;
-    case PT_R4: *pLayout = {4, sizeof(float)}; return true;
-    case PT_DOUBLE: *pLayout = {8, sizeof(double)}; return true;
-    case PT_CURRENCY: *pLayout = {8, sizeof(CURRENCY)}; return true;
-    case PT_APPTIME: *pLayout = {8, sizeof(double)}; return true;
-    case PT_I8: *pLayout = {8, sizeof(int64_t)}; return true;
-    case PT_SYSTIME: *pLayout = {8, sizeof(FILETIME)}; return true;
-    case PT_CLSID: *pLayout = {16, sizeof(GUID)}; return true;
-    case PT_STRING8: *pLayout = {4, sizeof(LPSTR)}; return true;
-    case PT_UNICODE: *pLayout = {4, sizeof(LPWSTR)}; return true;
-    case PT_BINARY: *pLayout = {8, sizeof(SBinary)}; return true;
+    case PT_I2: *pLayout = {2, sizeof(short), alignof(short)}; return true;
+    case PT_LONG: *pLayout = {4, sizeof(LONG), alignof(LONG)}; return true;
+    case PT_R4: *pLayout = {4, sizeof(float), alignof(float)}; return true;
+    case PT_DOUBLE: *pLayout = {8, sizeof(double), alignof(double)}; return true;
+    case PT_CURRENCY: *pLayout = {8, sizeof(CURRENCY), alignof(CURRENCY)}; return true;
+    case PT_APPTIME: *pLayout = {8, sizeof(double), alignof(double)}; return true;
+    case PT_I8: *pLayout = {8, sizeof(int64_t), alignof(int64_t)}; return true;
+    case PT_SYSTIME: *pLayout = {8, sizeof(FILETIME), alignof(FILETIME)}; return true;
+    case PT_CLSID: *pLayout = {16, sizeof(GUID), alignof(GUID)}; return true;
+    case PT_STRING8: *pLayout = {4, sizeof(LPSTR), alignof(LPSTR)}; return true;
+    case PT_UNICODE: *pLayout = {4, sizeof(LPWSTR), alignof(LPWSTR)}; return true;
+    case PT_BINARY: *pLayout = {8, sizeof(SBinary), alignof(SBinary)}; return true;
     default: return false;
     }
 }
 
-// The value area and the buffer that the decoded values are chained to.
+// The value area and the buffer the decoded values go to. While measuring, pbOut is null:
+// nothing is written, and only cbOut, the bytes the values take, moves.
 struct DecodeContext {
     const BYTE* pbArea;
     uint64_t cbArea;
-    LPVOID lpvRoot;
     uint64_t cbOccupied;  // records and targets as the wire image counts them
+    BYTE* pbOut;
+    uint64_t cbOut;
 };
 
 // A target of cbTarget bytes at ibTarget lies inside the value area.
@@ -81,10 +88,27 @@ HRESULT HrOccupy(DecodeContext& ctx, uint64_t cbTarget)
     return S_OK;
 }
 
-HRESULT HrAllocateMore(DecodeContext& ctx, uint64_t cb, LPVOID* lppv)
+// The next cb bytes of the buffer at the alignment their type needs; null while measuring.
+BYTE* PbTake(DecodeContext& ctx, uint64_t cb, uint64_t cbAlign)
 {
-    if (cb > UINT32_MAX) return E_FAIL;
-    return MAPIAllocateMore(static_cast<ULONG>(cb), ctx.lpvRoot, lppv);
+    ctx.cbOut = (ctx.cbOut + cbAlign - 1) / cbAlign * cbAlign;
+    BYTE* pb = ctx.pbOut == nullptr ? nullptr : ctx.pbOut + ctx.cbOut;
+    ctx.cbOut += cb;
+    return pb;
+}
+
+// Writes into the buffer; does nothing while measuring.
+void CopyOut(BYTE* pbNative, const void* pv, size_t cb)
+{
+    if (pbNative != nullptr && cb != 0) std::memcpy(pbNative, pv, cb);
+}
+
+// Stores a value of a native type at pbNative, which may be any slot of the value union
+// or an element of an array.
+template <typename T>
+void StoreNative(BYTE* pbNative, T value)
+{
+    CopyOut(pbNative, &value, sizeof(T));
 }
 
 HRESULT HrDecodeString8(DecodeContext& ctx, ULONG ibString, LPSTR* lppsz)
@@ -96,10 +120,9 @@ HRESULT HrDecodeString8(DecodeContext& ctx, ULONG ibString, LPSTR* lppsz)
     if (pvNul == nullptr) return E_FAIL;
     uint64_t cbString = static_cast<const BYTE*>(pvNul) - (ctx.pbArea + ibString) + 1;
     if (HRESULT hr = HrOccupy(ctx, cbString); FAILED(hr)) return hr;
-    LPVOID lpv = nullptr;
-    if (HRESULT hr = HrAllocateMore(ctx, cbString, &lpv); FAILED(hr)) return hr;
-    std::memcpy(lpv, ctx.pbArea + ibString, static_cast<size_t>(cbString));
-    *lppsz = static_cast<LPSTR>(lpv);
+    BYTE* pb = PbTake(ctx, cbString, 1);
+    CopyOut(pb, ctx.pbArea + ibString, static_cast<size_t>(cbString));
+    *lppsz = reinterpret_cast<LPSTR>(pb);
     return S_OK;
 }
 
@@ -112,11 +135,10 @@ HRESULT HrDecodeUnicode(DecodeContext& ctx, ULONG ibString, LPWSTR* lppwsz)
         if (WReadLE16(ctx.pbArea + ibString + 2 * cch) == 0) break;
     }
     if (HRESULT hr = HrOccupy(ctx, 2 * (cch + 1)); FAILED(hr)) return hr;
-    LPVOID lpv = nullptr;
-    if (HRESULT hr = HrAllocateMore(ctx, 2 * (cch + 1), &lpv); FAILED(hr)) return hr;
-    auto* lpwsz = static_cast<LPWSTR>(lpv);
-    for (uint64_t ich = 0; ich <= cch; ++ich) lpwsz[ich] = WReadLE16(ctx.pbArea + ibString + 2 * ich);
-    *lppwsz = lpwsz;
+    BYTE* pb = PbTake(ctx, 2 * (cch + 1), alignof(WCHAR));
+    for (uint64_t ich = 0; pb != nullptr && ich <= cch; ++ich)
+        StoreNative(pb + 2 * ich, static_cast<WCHAR>(WReadLE16(ctx.pbArea + ibString + 2 * ich)));
+    *lppwsz = reinterpret_cast<LPWSTR>(pb);
     return S_OK;
 }
 
@@ -124,11 +146,10 @@ HRESULT HrDecodeBinary(DecodeContext& ctx, ULONG cbData, ULONG ibData, SBinary* 
 {
     if (!FInArea(ctx, ibData, cbData)) return E_FAIL;
     if (HRESULT hr = HrOccupy(ctx, cbData); FAILED(hr)) return hr;
-    LPVOID lpv = nullptr;
-    if (HRESULT hr = HrAllocateMore(ctx, cbData, &lpv); FAILED(hr)) return hr;
-    if (cbData != 0) std::memcpy(lpv, ctx.pbArea + ibData, cbData);
+    BYTE* pb = PbTake(ctx, cbData, 1);
+    CopyOut(pb, ctx.pbArea + ibData, cbData);
     pbin->cb = cbData;
-    pbin->lpb = static_cast<LPBYTE>(lpv);
+    pbin->lpb = pb;
     return S_OK;
 }
 
@@ -140,14 +161,6 @@ GUID GuidRead(const BYTE* pb)
     guid.Data3 = WReadLE16(pb + 6);
     std::memcpy(guid.Data4, pb + 8, sizeof(guid.Data4));
     return guid;
-}
-
-// Stores a value of a native type at pbNative, which may be any slot of the value union
-// or an element of an array.
-template <typename T>
-void StoreNative(BYTE* pbNative, T value)
-{
-    std::memcpy(pbNative, &value, sizeof(T));
 }
 
 // Decodes one element of ulBaseType from its wire bytes into its native slot. Fixed-size
@@ -202,20 +215,19 @@ HRESULT HrDecodeElement(DecodeContext& ctx, ULONG ulBaseType, const BYTE* pbWire
     }
 }
 
-// A single-valued GUID is an offset to its 16 bytes.
-HRESULT HrDecodeGuidValue(DecodeContext& ctx, ULONG ibGuid, LPGUID* lppguid)
+// A single-valued GUID is an offset to its 16 bytes; its slot gets a pointer to them.
+HRESULT HrDecodeGuidValue(DecodeContext& ctx, ULONG ibGuid, BYTE* pbNative)
 {
     if (!FInArea(ctx, ibGuid, sizeof(GUID))) return E_FAIL;
     if (HRESULT hr = HrOccupy(ctx, sizeof(GUID)); FAILED(hr)) return hr;
-    LPVOID lpv = nullptr;
-    if (HRESULT hr = HrAllocateMore(ctx, sizeof(GUID), &lpv); FAILED(hr)) return hr;
-    StoreNative(static_cast<BYTE*>(lpv), GuidRead(ctx.pbArea + ibGuid));
-    *lppguid = static_cast<LPGUID>(lpv);
+    BYTE* pb = PbTake(ctx, sizeof(GUID), alignof(GUID));
+    StoreNative(pb, GuidRead(ctx.pbArea + ibGuid));
+    StoreNative(pbNative, reinterpret_cast<LPGUID>(pb));
     return S_OK;
 }
 
 // A multi-valued value is an element count and the offset of the element array.
-HRESULT HrDecodeMultiValue(DecodeContext& ctx, ULONG ulBaseType, const BYTE* pbValue, PV* ppv)
+HRESULT HrDecodeMultiValue(DecodeContext& ctx, ULONG ulBaseType, const BYTE* pbValue, BYTE* pbNative)
 {
     ElementLayout layout{};
     if (!FGetElementLayout(ulBaseType, &layout)) return E_FAIL;
@@ -224,32 +236,35 @@ HRESULT HrDecodeMultiValue(DecodeContext& ctx, ULONG ulBaseType, const BYTE* pbV
     uint64_t cbWireArray = static_cast<uint64_t>(cValues) * layout.cbWire;
     if (!FInArea(ctx, ibArray, cbWireArray)) return E_FAIL;
     if (HRESULT hr = HrOccupy(ctx, cbWireArray); FAILED(hr)) return hr;
-    LPVOID lpvArray = nullptr;
-    if (HRESULT hr = HrAllocateMore(ctx, static_cast<uint64_t>(cValues) * layout.cbNative, &lpvArray); FAILED(hr))
-        return hr;
-    auto* pbNative = static_cast<BYTE*>(lpvArray);
+    BYTE* pbArray = PbTake(ctx, static_cast<uint64_t>(cValues) * layout.cbNative, layout.cbAlign);
     for (ULONG iValue = 0; iValue < cValues; ++iValue) {
         const BYTE* pbElement = ctx.pbArea + ibArray + static_cast<uint64_t>(iValue) * layout.cbWire;
-        HRESULT hr = HrDecodeElement(ctx, ulBaseType, pbElement, pbNative + static_cast<size_t>(iValue) * layout.cbNative);
-        if (FAILED(hr)) return hr;
+        BYTE* pbNative = pbArray == nullptr ? nullptr : pbArray + static_cast<size_t>(iValue) * layout.cbNative;
+        if (HRESULT hr = HrDecodeElement(ctx, ulBaseType, pbElement, pbNative); FAILED(hr)) return hr;
     }
     // Every multi-valued member of the union is a count followed by an array pointer.
-    ppv->MVl.cValues = cValues;
-    StoreNative(reinterpret_cast<BYTE*>(&ppv->MVl.lpl), lpvArray);
+    if (pbNative != nullptr) {
+        StoreNative(pbNative + offsetof(SLongArray, cValues), cValues);
+        StoreNative(pbNative + offsetof(SLongArray, lpl), pbArray);
+    }
     return S_OK;
 }
 
+// Decodes one record into lpProp, or only checks and measures it when lpProp is null.
 HRESULT HrDecodeRecord(DecodeContext& ctx, const BYTE* pbRecord, SPropValue* lpProp)
 {
     ULONG ulPropTag = UlReadLE32(pbRecord);
     const BYTE* pbValue = pbRecord + 8;
     ULONG ulType = PROP_TYPE(ulPropTag);
-    lpProp->ulPropTag = ulPropTag;
-    lpProp->dwAlignPad = 0;
-    std::memset(&lpProp->Value, 0, sizeof(lpProp->Value));
-    auto* pbNative = reinterpret_cast<BYTE*>(&lpProp->Value);
+    BYTE* pbNative = nullptr;
+    if (lpProp != nullptr) {
+        lpProp->ulPropTag = ulPropTag;
+        lpProp->dwAlignPad = 0;
+        std::memset(&lpProp->Value, 0, sizeof(lpProp->Value));
+        pbNative = reinterpret_cast<BYTE*>(&lpProp->Value);
+    }
 
-    if ((ulType & MV_FLAG) != 0) return HrDecodeMultiValue(ctx, ulType & ~MV_FLAG, pbValue, &lpProp->Value);
+    if ((ulType & MV_FLAG) != 0) return HrDecodeMultiValue(ctx, ulType & ~MV_FLAG, pbValue, pbNative);
     switch (ulType) {
     case PT_BOOLEAN:
     case PT_I2:
@@ -266,28 +281,41 @@ HRESULT HrDecodeRecord(DecodeContext& ctx, const BYTE* pbRecord, SPropValue* lpP
     case PT_BINARY:
         return HrDecodeElement(ctx, ulType, pbValue, pbNative);
     case PT_CLSID:
-        return HrDecodeGuidValue(ctx, UlReadLE32(pbValue), &lpProp->Value.lpguid);
+        return HrDecodeGuidValue(ctx, UlReadLE32(pbValue), pbNative);
     default:
         return E_FAIL;
     }
 }
 
-// Builds the native array of cValues values from the value area.
-HRESULT HrDecodeValueArea(const BYTE* pbArea, uint64_t cbArea, ULONG cValues, LPSPropValue* lppProps)
+// Walks the cValues records of the value area: into lpProps, the start of a buffer of
+// cbOut bytes, or only checking and measuring when lpProps is null. The records come
+// first in the buffer, their data after them.
+HRESULT HrWalkValueArea(const BYTE* pbArea, uint64_t cbArea, ULONG cValues, LPSPropValue lpProps, uint64_t* lpcbOut)
 {
     uint64_t cbRecords = static_cast<uint64_t>(cValues) * cbSectionBlobRecord;
     if (cbRecords > cbArea) return E_FAIL;
-    uint64_t cbArray = static_cast<uint64_t>(cValues) * sizeof(SPropValue);
-    if (cbArray > UINT32_MAX) return E_FAIL;
+    DecodeContext ctx{pbArea, cbArea, cbRecords, reinterpret_cast<BYTE*>(lpProps), 0};
+    PbTake(ctx, static_cast<uint64_t>(cValues) * sizeof(SPropValue), alignof(SPropValue));
+    for (ULONG iValue = 0; iValue < cValues; ++iValue) {
+        HRESULT hr = HrDecodeRecord(ctx, pbArea + static_cast<uint64_t>(iValue) * cbSectionBlobRecord,
+                                    lpProps == nullptr ? nullptr : &lpProps[iValue]);
+        if (FAILED(hr)) return hr;
+    }
+    *lpcbOut = ctx.cbOut;
+    return S_OK;
+}
 
+// Builds the native array of cValues values from the value area, in one MAPI buffer.
+HRESULT HrDecodeValueArea(const BYTE* pbArea, uint64_t cbArea, ULONG cValues, LPSPropValue* lppProps)
+{
+    uint64_t cbOut = 0;
+    if (HRESULT hr = HrWalkValueArea(pbArea, cbArea, cValues, nullptr, &cbOut); FAILED(hr)) return hr;
+    if (cbOut > UINT32_MAX) return E_FAIL;
     LPVOID lpvArray = nullptr;
-    if (HRESULT hr = MAPIAllocateBuffer(static_cast<ULONG>(cbArray), &lpvArray); FAILED(hr)) return hr;
-    DecodeContext ctx{pbArea, cbArea, lpvArray, cbRecords};
+    if (HRESULT hr = MAPIAllocateBuffer(static_cast<ULONG>(cbOut), &lpvArray); FAILED(hr)) return hr;
     auto* lpProps = static_cast<LPSPropValue>(lpvArray);
-    HRESULT hr = S_OK;
-    for (ULONG iValue = 0; iValue < cValues && SUCCEEDED(hr); ++iValue)
-        hr = HrDecodeRecord(ctx, pbArea + static_cast<uint64_t>(iValue) * cbSectionBlobRecord, &lpProps[iValue]);
-    if (FAILED(hr)) {
+    // The walk over a blob the first walk accepted accepts it again, in the same bytes.
+    if (HRESULT hr = HrWalkValueArea(pbArea, cbArea, cValues, lpProps, &cbOut); FAILED(hr)) {
         MAPIFreeBuffer(lpvArray);
         return hr;
     }

@@ -2,6 +2,12 @@
 
 #include <cctype>
 
+#include "simhost/program_notes.h"
+
+// The password of -pPASSWORD: whoever starts this program records and shows its command
+// line with the value hidden.
+SIMHOST_SECRET_OPTION("-p");
+
 namespace mailimport {
 namespace {
 

@@ -17,6 +17,7 @@
 #include "machine/paths.h"
 #include "postoffice_addresses.h"
 #include "simhost/clock.h"
+#include "simhost/program_arguments.h"
 
 namespace {
 
@@ -112,9 +113,9 @@ int run(const mailimport::ImportOptions& options)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> words = simhost::program_arguments(argc, argv);
     try {
-        return run(mailimport::parse_import_options(words));
+        return run(mailimport::parse_import_options(std::span(words).subspan(words.empty() ? 0 : 1)));
     } catch (const mailimport::UsageError& usage) {
         std::cerr << "IMPORT: " << usage.what() << "\n" << kUsage;
     } catch (const Failure& failure) {

@@ -1,13 +1,20 @@
 // Starting programs: the lookup, the record of each start and the handles of the child.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "kernel/command_line_secrets.h"
 #include "kernel/process_records.h"
+#include "kernel/program_notes.h"
+#include "machine/system_programs.h"
 #include "simhost/process.h"
 #include "simhost/user.h"
 #include "temp_machine.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -97,33 +104,143 @@ TEST_F(CreateProcess, StartsTheProgramWithItsArgumentsAndRecordsTheStart)
     EXPECT_EQ(started[0].exit_code, std::optional<uint32_t>(7));
 }
 
-TEST_F(CreateProcess, APasswordOptionReachesTheProgramButItsRecordShowsAsterisks)
+// A program that is not one of simhost's says nothing of secrets: it gets its words as
+// given, and they are recorded as given, whatever they look like.
+TEST_F(CreateProcess, AnotherProgramGetsAndRecordsItsWordsAsGiven)
 {
     run_to_end("C:\\Tools\\report.exe -p\"secret word\" /PSecret2");
     EXPECT_EQ(report(), "2:-psecret word:/PSecret2");
 
     auto started = records();
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].command_line, "C:\\Tools\\report.exe -p******** /P********");
+    EXPECT_EQ(started[0].command_line, "C:\\Tools\\report.exe -p\"secret word\" /PSecret2");
 }
 
-TEST(CommandLineSecrets, OnlyTheValueOfAPasswordOptionIsHidden)
+// What anyone on the machine can read of a running process's arguments.
+std::string visible_arguments(DWORD processId)
+{
+    std::ifstream in("/proc/" + std::to_string(processId) + "/cmdline", std::ios::binary);
+    std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::replace(arguments.begin(), arguments.end(), '\0', '|');
+    return arguments;
+}
+
+// The descriptors the process holds open, by what they lead to.
+std::string open_descriptors(DWORD processId)
+{
+    std::string targets;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(processId) + "/fd")) {
+        std::error_code error;
+        targets += fs::read_symlink(entry.path(), error).string() + "\n";
+    }
+    return targets;
+}
+
+TEST_F(CreateProcess, AProgramOfOursGetsItsCommandLinePrivatelyAndOthersSeeItsSecretsHidden)
+{
+    fs::copy_file(SIMHOST_TEST_STARTED_PROGRAM_PATH, tools_ / "holder.exe");
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(start("C:\\Tools\\holder.exe admin -p\"secret word\" -Pool /Pages \\\"-p \"-p\"", 0, startup, info))
+        << GetLastError();
+    auto words = machine_.directory() / "started-words.txt";
+    for (int waited = 0; waited < 3000 && !fs::exists(words); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // The program has its words, secrets and all ...
+    EXPECT_EQ(simhost::testing::read_file(words),
+              "C:\\Tools\\holder.exe\nadmin\n-psecret word\n-Pool\n/Pages\n\"-p\n-p\n");
+    // ... while its arguments, which every local user can read, hide the values of its
+    // secret option, and the channel they came by is closed.
+    EXPECT_EQ(visible_arguments(info.dwProcessId), "C:\\Tools\\holder.exe|admin|-p********|-P********|/Pages|\"-p|-p|");
+    EXPECT_EQ(open_descriptors(info.dwProcessId).find("memfd:"), std::string::npos);
+    std::ofstream(machine_.directory() / "release.txt") << "done";
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+
+    auto started = records();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].command_line, "C:\\Tools\\holder.exe admin -p******** -P******** /Pages \\\"-p \"-p\"");
+}
+
+TEST_F(CreateProcess, AChannelThatCannotBeReadEndsTheProgramRatherThanRunItWithHiddenWords)
+{
+    fs::copy_file(SIMHOST_TEST_STARTED_PROGRAM_PATH, tools_ / "holder.exe");
+    auto script = tools_ / "stale.exe";
+    std::ofstream(script) << "#!/bin/sh\nSIMHOST_COMMAND_LINE_FD=77 exec \"$SIMHOST_DIR/drive_c/Tools/holder.exe\" "
+                             "-p******** 2> \"$SIMHOST_DIR/stale.txt\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(start("C:\\Tools\\stale.exe", 0, startup, info));
+    ASSERT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &exitCode));
+    EXPECT_EQ(exitCode, 1u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    EXPECT_NE(simhost::testing::read_file(machine_.directory() / "stale.txt")
+                  .find("the command line of this program cannot be read (SIMHOST_COMMAND_LINE_FD=77)"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(machine_.directory() / "started-words.txt"));
+}
+
+TEST_F(CreateProcess, TheImportProgramsPasswordIsHiddenInEveryFormItTakes)
+{
+    simhost::machine::install_import_program(machine_.directory(), SIMHOST_IMPORT_PATH);
+    run_to_end("C:\\MAILEXE\\IMPORT.EXE admin -Pool \"-psecret8 x\" -p -fC:\\none.txt");
+    auto started = records();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].command_line, "C:\\MAILEXE\\IMPORT.EXE admin -P******** -p******** -p -fC:\\none.txt");
+    EXPECT_EQ(started[0].exit_code, std::optional<uint32_t>(1));  // no import file there
+}
+
+TEST(ProgramNotes, TellTheProgramsOfOursFromOthersAndTheirSecretOptions)
+{
+    auto import = simhost::kernel::read_program_notes(SIMHOST_IMPORT_PATH);
+    EXPECT_TRUE(import.reads_command_line_channel);
+    EXPECT_EQ(import.secret_options, std::vector<std::string>{"-p"});
+    auto net = simhost::kernel::read_program_notes(SIMHOST_NET_PATH);
+    EXPECT_TRUE(net.reads_command_line_channel);
+    EXPECT_TRUE(net.secret_options.empty());
+    simhost::testing::TempMachine machine;
+    for (const char* content : {"#!/bin/sh\n", "\x7f" "ELF\2\1\1", ""}) {
+        std::ofstream(machine.directory() / "other") << content;
+        auto other = simhost::kernel::read_program_notes(machine.directory() / "other");
+        EXPECT_FALSE(other.reads_command_line_channel) << content;
+        EXPECT_TRUE(other.secret_options.empty()) << content;
+    }
+}
+
+TEST(CommandLineSecrets, OnlyTheValuesOfTheProgramsOwnSecretOptionsAreHidden)
 {
     struct Case {
         const char* given;
-        const char* recorded;
+        const char* shown;
     };
-    const Case cases[] = {
+    const Case importCases[] = {
         {R"(C:\MAILEXE\IMPORT.EXE admin -p"secret word" -gsmtp -fC:\x.txt -v)",
          R"(C:\MAILEXE\IMPORT.EXE admin -p******** -gsmtp -fC:\x.txt -v)"},
         {"IMPORT.EXE admin -pa", "IMPORT.EXE admin -p********"},
         {"IMPORT.EXE admin \"-Pquoted whole\"  -v", "IMPORT.EXE admin -P********  -v"},
+        {"IMPORT.EXE admin \"-psecret8", "IMPORT.EXE admin -p********"},  // a quote left open
+        {"IMPORT.EXE admin -\"p\"secret9 -v", "IMPORT.EXE admin -p******** -v"},
+        {"IMPORT.EXE admin -Pool", "IMPORT.EXE admin -P********"},
         {"IMPORT.EXE admin -p -v", "IMPORT.EXE admin -p -v"},  // no value: nothing to hide
-        {"-pname.exe x", "-pname.exe x"},                      // the program is no option
-        {"net send ADMIN1 parts pp -xp", "net send ADMIN1 parts pp -xp"},
+        // Not options of this program: it takes such words for its account, or refuses them.
+        {"IMPORT.EXE admin /Psecret1 /P x \\\"-px", "IMPORT.EXE admin /Psecret1 /P x \\\"-px"},
+        {"-pname.exe x", "-pname.exe x"},  // the program is no option
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(simhost::kernel::hide_command_line_secrets(c.given), c.recorded) << c.given;
+    const std::vector<std::string> importOptions{"-p"};
+    for (const auto& c : importCases)
+        EXPECT_EQ(simhost::kernel::hide_command_line_secrets(c.given, importOptions), c.shown) << c.given;
+    // A program without secret options keeps every word.
+    for (const char* line : {"net send ADMIN1 /pages full", "tool -Pool -psecret"})
+        EXPECT_EQ(simhost::kernel::hide_command_line_secrets(line, {}), line);
 }
 
 // Runs the test in `directory`, and back where it was afterwards.

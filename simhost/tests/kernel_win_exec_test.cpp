@@ -50,6 +50,20 @@ TEST_F(NetSend, ARunOfNetSendShowsAPopUpWithTheMessageWords)
     EXPECT_EQ(started[0].program, "C:\\WINNT\\system32\\net.exe");
 }
 
+// net takes no secrets, so no word of its command line is hidden, whatever it looks like.
+TEST_F(NetSend, ItsWordsAreRecordedAndReachItAsGiven)
+{
+    const char* line = "net send ADMIN1 /pages full -Pool /Psecret";
+    EXPECT_GT(WinExec(line, SW_SHOWDEFAULT), 31u);
+    auto shown = popups(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "/pages full -Pool /Psecret");
+    auto database = simhost::machine::Database::open_machine();
+    auto started = simhost::kernel::list_process_records(database);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].command_line, line);
+}
+
 TEST_F(NetSend, AProgramThatIsNotThereIsNotFound)
 {
     EXPECT_EQ(WinExec("nosuchprogram send ADMIN1 hello", SW_SHOWDEFAULT), ERROR_FILE_NOT_FOUND);

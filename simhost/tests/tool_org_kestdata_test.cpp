@@ -20,6 +20,7 @@
 #include "machine/directory.h"
 #include "machine/mail_store.h"
 #include "machine/organisation.h"
+#include "simhost/section_blob.h"
 #include "temp_machine.h"
 #include "tool_runner.h"
 
@@ -83,6 +84,53 @@ TEST_F(ToolOrganisation, EveryValueFormReadsBack)
     auto shown = run({"kestdata", "show", "--section", "Other", "--json"});
     ASSERT_EQ(shown.exit_code, 0) << shown.err;
     EXPECT_EQ(nlohmann::json::parse(shown.out), values);
+    // Printed as the values are read, in the layout of the tool's other JSON listings.
+    EXPECT_EQ(shown.out, values.dump(2) + "\n");
+
+    auto table = run({"kestdata", "show", "--section", "Other"});
+    ASSERT_EQ(table.exit_code, 0) << table.err;
+    std::string expected = "INDEX  VALUE\n";
+    for (std::size_t index = 0; index < values.size(); ++index)
+        expected += std::to_string(index) + std::string(index < 10 ? 6 : 5, ' ') + values[index].dump() + "\n";
+    EXPECT_EQ(table.out, expected);
+}
+
+// What showing a section costs, counting all the program takes as the kernel counts it
+// (its largest resident size): a blob of a million empty elements once cost twenty times
+// its own size, most of it the bookkeeping behind each element's decoded form.
+TEST_F(ToolOrganisation, ShowTakesMemoryInProportionToTheBlobItReads)
+{
+    ASSERT_EQ(run({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"}).exit_code, 0);
+    ASSERT_EQ(run({"kestdata", "set", std::string(EXAMPLES_DIR) + "/kestdata.json"}).exit_code, 0);
+    simhost::testing::release_free_memory();
+    auto small = run({"kestdata", "show", "--json"});
+    ASSERT_EQ(small.exit_code, 0) << small.err;
+
+    const uint32_t count = 1000000;
+    std::size_t cbBlob = 0;
+    {
+        std::vector<SBinary> empty(count, SBinary{0, reinterpret_cast<LPBYTE>(&empty)});
+        SPropValue elements{PROP_TAG(PT_MV_BINARY, 0x6800), 0, {}};
+        elements.Value.MVbin = {count, empty.data()};
+        auto encoded = simhost::section_blob::encode(u"KestData", {&elements, 1});
+        cbBlob = encoded.size();
+        ASSERT_EQ(run({"kestdata", "set", "--raw", file("raw.bin", std::string(encoded.begin(), encoded.end()))}).exit_code, 0);
+    }
+    simhost::testing::release_free_memory();
+    struct Form {
+        std::vector<std::string> arguments;
+        std::size_t printed;  // "" and its separator for each element, and the frame
+    } forms[] = {{{"kestdata", "show", "--json"}, 10u * count + 60}, {{"kestdata", "show"}, 3u * count + 54}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.arguments.size());
+        auto large = run(form.arguments);
+        ASSERT_EQ(large.exit_code, 0) << large.err;
+        EXPECT_EQ(large.out.size(), form.printed);
+        if (simhost::testing::kResidentSizeIsTheProgramsOwn) {
+            EXPECT_LE(large.max_resident_kb - small.max_resident_kb, 3 * static_cast<long>(cbBlob) / 1024)
+                << small.max_resident_kb << " KB for the example";
+        }
+    }
 }
 
 TEST_F(ToolOrganisation, ASetReplacesItsSectionAndMovesTheCounter)

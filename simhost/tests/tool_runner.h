@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +23,23 @@ struct ToolResult {
     int exit_code = -1;
     std::string out;
     std::string err;
+    // The most memory the program held at once, as the kernel counts it. A program starts
+    // as a copy of this process, so the figure is at least what this process held then:
+    // measure with little held (release_free_memory).
+    long max_resident_kb = 0;
 };
+
+// Whether max_resident_kb is the program's own: a sanitizer's shadow memory and its
+// quarantine of freed blocks add to it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kResidentSizeIsTheProgramsOwn = false;
+#else
+inline constexpr bool kResidentSizeIsTheProgramsOwn = true;
+#endif
+
+// Gives the memory this process freed back to the system, so that a program it starts
+// next does not count it in its max_resident_kb.
+inline void release_free_memory() { malloc_trim(0); }
 
 inline std::string read_file(const std::filesystem::path& file)
 {
@@ -100,9 +118,11 @@ inline ToolResult run_program(std::vector<std::string> command, const RunOptions
     auto outFile = capture.string() + ".out", errFile = capture.string() + ".err";
     pid_t child = spawn_program(std::move(command), options, outFile, errFile, false);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     ToolResult result;
     result.exit_code = exit_code_of(status);
+    result.max_resident_kb = usage.ru_maxrss;
     result.out = read_file(outFile);
     result.err = read_file(errFile);
     std::filesystem::remove(outFile);

@@ -8,7 +8,6 @@
 #include "kestdata_values.h"
 #include "machine/agent_configuration.h"
 #include "machine/organisation.h"
-#include "output.h"
 #include "tool_command.h"
 
 namespace simhost::tool {
@@ -66,19 +65,11 @@ void show(machine::Database& database, const machine::Agent& agent, const std::u
         if (machine::section_name_of(value) == section) found = std::move(value);  // the last one counts, as for the agent
     std::string name = utf8_from_utf16(section);
     if (!found) throw ToolError("the agent " + agent.service + " has no section " + name);
-    nlohmann::json values;
     try {
-        values = decode_section({reinterpret_cast<const uint8_t*>(found->data()), found->size()});
+        print_section({reinterpret_cast<const uint8_t*>(found->data()), found->size()}, json, std::cout);
     } catch (const ToolError& error) {
         throw ToolError("the section " + name + " does not decode: " + error.what());
     }
-    if (json) {
-        print_json(values);
-        return;
-    }
-    Table table({"INDEX", "VALUE"});
-    for (std::size_t index = 0; index < values.size(); ++index) table.add({std::to_string(index), values[index].dump()});
-    table.print(std::cout);
 }
 
 void run_kestdata(Arguments& arguments, const std::filesystem::path&)

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 
 #include "common/utf16.h"
 #include "mapi/stored_value.h"
 #include "simhost/section_blob.h"
+#include "json_text_writer.h"
 #include "tool_command.h"
 
 namespace simhost::tool {
@@ -236,7 +238,8 @@ private:
 // before a byte is read. The bytes the records and their targets take are counted
 // against the value area before a value is built, as the agent counts them, so that
 // values pointing many times at one large target are refused at the first use that no
-// longer fits instead of being printed over and over.
+// longer fits instead of being printed over and over. The values are written as they are
+// read, never held, so that what a listing costs stays that of the blob and its text.
 class Decoder {
 public:
     static constexpr char kTooMuch[] = "the values take more bytes than the value area holds";
@@ -250,7 +253,7 @@ public:
         occupied_ += size;
     }
 
-    nlohmann::json record(uint64_t at)
+    void record(uint64_t at, JsonTextWriter& text)
     {
         ULONG tag = u32(at);
         ULONG type = PROP_TYPE(tag);
@@ -264,15 +267,26 @@ public:
             uint64_t size = element_size(base);
             need(array, size * count);
             occupy(size * count);
-            nlohmann::json items = nlohmann::json::array();
+            text.begin_object();
+            text.key("type");
+            text.scalar(name);
+            text.key("value");
+            text.begin_array();
             for (uint64_t index = 0; index < count; ++index)
-                items.push_back(base == PT_CLSID ? nlohmann::json(guid_at(array + size * index)) : element(base, array + size * index));
-            return {{"type", name}, {"value", items}};
+                text.scalar(base == PT_CLSID ? nlohmann::json(guid_at(array + size * index)) : element(base, array + size * index));
+            text.end_array();
+            text.end_object();
+            return;
         }
         nlohmann::json value = element(type, field);
-        if (type == PT_STRING8 || type == PT_LONG) return value;
-        if (type == PT_BOOLEAN) return u16(field) != 0;
-        return {{"type", name}, {"value", value}};
+        if (type == PT_STRING8 || type == PT_LONG) return text.scalar(value);
+        if (type == PT_BOOLEAN) return text.scalar(u16(field) != 0);
+        text.begin_object();
+        text.key("type");
+        text.scalar(name);
+        text.key("value");
+        text.scalar(value);
+        text.end_object();
     }
 
     [[noreturn]] static void fail(const std::string& problem) { throw ToolError(problem); }
@@ -406,7 +420,15 @@ std::vector<uint8_t> encode_section(const nlohmann::json& values, std::u16string
     }
 }
 
-nlohmann::json decode_section(std::span<const uint8_t> blob)
+namespace {
+
+// The value count and value area of a blob whose header is well formed.
+struct SectionLayout {
+    uint64_t count = 0;
+    std::span<const uint8_t> area;
+};
+
+SectionLayout section_layout(std::span<const uint8_t> blob)
 {
     std::size_t nameEnd = 0;
     while (nameEnd + 1 < blob.size() && (blob[nameEnd] != 0 || blob[nameEnd + 1] != 0)) nameEnd += 2;
@@ -416,14 +438,47 @@ nlohmann::json decode_section(std::span<const uint8_t> blob)
     Decoder fields(blob.subspan(header, 12));
     if (fields.u32(0) != section_blob::marker) Decoder::fail("the marker is not 0x10101010");
     if (fields.u32(4) != section_blob::version) Decoder::fail("the version is not 1");
-    uint64_t count = fields.u32(8);
-    nlohmann::json values = nlohmann::json::array();
-    if (count == 0) return values;
-    Decoder area(blob.subspan(header + 12));
-    area.need(0, count * 16);
-    area.occupy(count * 16);
-    for (uint64_t index = 0; index < count; ++index) values.push_back(area.record(index * 16));
-    return values;
+    return {fields.u32(8), blob.subspan(header + 12)};
+}
+
+// Walks every value in order, each through `each`, which writes it.
+template <typename EachValue>
+void walk_values(const SectionLayout& layout, EachValue each)
+{
+    if (layout.count == 0) return;
+    Decoder area(layout.area);
+    area.need(0, layout.count * 16);
+    area.occupy(layout.count * 16);
+    for (uint64_t index = 0; index < layout.count; ++index) each(index, [&](JsonTextWriter& text) { area.record(index * 16, text); });
+}
+
+}  // namespace
+
+void print_section(std::span<const uint8_t> blob, bool json, std::ostream& out)
+{
+    auto layout = section_layout(blob);
+    // The whole blob is checked before a line is printed, so a listing is never cut short.
+    JsonTextWriter check(nullptr, -1);
+    walk_values(layout, [&](uint64_t, auto write) { write(check); });
+
+    if (json) {
+        JsonTextWriter text(&out, 2);
+        text.begin_array();
+        walk_values(layout, [&](uint64_t, auto write) { write(text); });
+        text.end_array();
+        out << '\n';
+        return;
+    }
+    // The table of the other listings: the index column as wide as its widest cell.
+    std::size_t width = std::max<std::size_t>(5, std::to_string(layout.count == 0 ? 0 : layout.count - 1).size());
+    out << "INDEX" << std::string(width - 5 + 2, ' ') << "VALUE\n";
+    walk_values(layout, [&](uint64_t index, auto write) {
+        std::string cell = std::to_string(index);
+        out << cell << std::string(width - cell.size() + 2, ' ');
+        JsonTextWriter text(&out, -1);
+        write(text);
+        out << '\n';
+    });
 }
 
 }  // namespace simhost::tool

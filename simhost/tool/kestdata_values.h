@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@ namespace simhost::tool {
 // The section blob of the values; ToolError naming the file and value at fault.
 std::vector<uint8_t> encode_section(const nlohmann::json& values, std::u16string_view section, const JsonReader& reader);
 
-// The values of a section blob in the JSON form above, printed the short way where one
-// exists; ToolError "..." saying why when the blob is not well formed.
-nlohmann::json decode_section(std::span<const uint8_t> blob);
+// Prints the values of a section blob in the JSON form above, the short way where one
+// exists: as an indented JSON array, or as a table of index and value. The blob is read
+// as it is printed, never held decoded. ToolError "..." saying why when the blob is not
+// well formed, before anything is printed.
+void print_section(std::span<const uint8_t> blob, bool json, std::ostream& out);
 
 }  // namespace simhost::tool

@@ -20,6 +20,8 @@
 #include "close_by_title_bar.h"
 #include "private_display.h"
 #include "screenshots.h"
+#include "simhost/section_blob.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -263,6 +265,44 @@ TEST_F(TarnwickEndToEnd, TheSummaryCountsExactlyWhatTheMailboxesShowMoved)
              "Folder:\t%.2f Kb.",
              cMoved, static_cast<double>(cbMoved) / 1024, cDeleted, static_cast<double>(cbDeleted) / 1024);
     EXPECT_TRUE(text.ends_with(szCounts)) << text << "\n" << szCounts;
+}
+
+// A configuration of a million empty elements is no configuration: the agent refuses it,
+// and reading it costs a few times its size in all, as the kernel counts what the agent
+// takes. Decoding it once cost some twenty times its size, most of it bookkeeping.
+TEST_F(TarnwickEndToEnd, AConfigurationOfAMillionEmptyElementsIsRefusedAtAFewTimesItsSize)
+{
+    simhost::testing::RunOptions options;
+    options.environment = {{"SIMHOST_DIR", m_dir.string()}};
+    auto startOnce = [&] { return simhost::testing::run_program({TARNWICK_PATH, "NOTSERV", "Tarnwick"}, options); };
+    std::ofstream(m_dir / "one.json") << R"(["x"])";
+    Tool({"kestdata", "set", (m_dir / "one.json").string()});
+    simhost::testing::release_free_memory();
+    auto small = startOnce();
+
+    std::size_t cbBlob = 0;
+    {
+        std::vector<SBinary> rgbin(1000000, SBinary{0, reinterpret_cast<LPBYTE>(&rgbin)});
+        SPropValue empties{PROP_TAG(PT_MV_BINARY, 0x6800), 0, {}};
+        empties.Value.MVbin = {static_cast<ULONG>(rgbin.size()), rgbin.data()};
+        std::vector<uint8_t> blob = simhost::section_blob::encode(u"KestData", {&empties, 1});
+        cbBlob = blob.size();
+        std::ofstream(m_dir / "raw.bin", std::ios::binary).write(reinterpret_cast<const char*>(blob.data()), blob.size());
+    }
+    Tool({"kestdata", "set", "--raw", (m_dir / "raw.bin").string()});
+    simhost::testing::release_free_memory();
+    auto large = startOnce();
+
+    EXPECT_NE(large.exit_code, 0);
+    std::vector<AgentEvent> events = Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2],
+              cleanup_testing::Error("Invalid extension data. Please configure the Sorvane Agent."));
+    EXPECT_EQ(events.back(), cleanup_testing::Error("Sorvane Agent's schedule failed to start."));
+    if (simhost::testing::kResidentSizeIsTheProgramsOwn) {
+        EXPECT_LE(large.max_resident_kb - small.max_resident_kb, 6 * static_cast<long>(cbBlob) / 1024)
+            << small.max_resident_kb << " KB with a configuration of one value";
+    }
 }
 
 TEST_F(TarnwickEndToEnd, FromAConsoleItCleansTheMailboxesAndStopsOnCtrlC)

@@ -316,7 +316,7 @@ TEST_F(SectionBlob, DecodingCostsNoMoreMemoryThanTheBlobsOwnSize)
         {"string elements sharing one string", HandBlob({{PROP_TAG(PT_MV_STRING8, 1), cShared, IbData(1)}}, elements),
          E_FAIL},
         // What a well-formed blob costs at most: binary elements of no bytes take more in
-        // memory than in the blob, each a count, a pointer and a block of its own.
+        // memory than in the blob, each a count and a pointer.
         {"empty binary elements", HandBlob({{PROP_TAG(PT_MV_BINARY, 1), cShared, IbData(1)}}, Bytes(8 * cShared, 0)),
          S_OK},
     };
@@ -341,26 +341,26 @@ TEST_F(SectionBlob, EveryAllocationFailureIsReturnedAndFreesTheRest)
     values.push_back(multi);
     Bytes blob = simhost::section_blob::encode(u"Kest", values);
 
-    for (const char* call : {"MAPIAllocateBuffer", "MAPIAllocateMore"}) {
-        for (unsigned skip = 0;; ++skip) {
-            simhost::faults::inject(call, {}, skip);
-            LPSTR lpszName = nullptr;
-            ULONG cValues = 0;
-            LPSPropValue lpProps = nullptr;
-            HRESULT hr = HrDecodeSectionBlobA(static_cast<ULONG>(blob.size()), blob.data(), &lpszName, &cValues, &lpProps);
-            simhost::faults::clear();
-            if (hr == S_OK) {
-                EXPECT_STREQ(lpszName, "Kest");
-                MAPIFreeBuffer(lpszName);
-                MAPIFreeBuffer(lpProps);
-                EXPECT_GE(skip, 3u) << call;
-                break;
-            }
-            EXPECT_EQ(hr, MAPI_E_NOT_ENOUGH_MEMORY) << call << " " << skip;
-            EXPECT_EQ(lpszName, nullptr);
-            EXPECT_EQ(lpProps, nullptr);
-            EXPECT_EQ(simhost::mapi::live_buffers(), 0u) << call << " " << skip;
+    // The name, its ANSI copy and the values: one buffer each, nothing chained.
+    for (unsigned skip = 0;; ++skip) {
+        simhost::faults::inject("MAPIAllocateBuffer", {}, skip);
+        LPSTR lpszName = nullptr;
+        ULONG cValues = 0;
+        LPSPropValue lpProps = nullptr;
+        HRESULT hr = HrDecodeSectionBlobA(static_cast<ULONG>(blob.size()), blob.data(), &lpszName, &cValues, &lpProps);
+        simhost::faults::clear();
+        if (hr == S_OK) {
+            EXPECT_STREQ(lpszName, "Kest");
+            EXPECT_STREQ(lpProps[2].Value.MVszA.lppszA[1], "x");
+            MAPIFreeBuffer(lpszName);
+            MAPIFreeBuffer(lpProps);
+            EXPECT_EQ(skip, 3u);
+            break;
         }
+        EXPECT_EQ(hr, MAPI_E_NOT_ENOUGH_MEMORY) << skip;
+        EXPECT_EQ(lpszName, nullptr);
+        EXPECT_EQ(lpProps, nullptr);
+        EXPECT_EQ(simhost::mapi::live_buffers(), 0u) << skip;
     }
 }
 

@@ -13,8 +13,7 @@
 #include <sstream>
 
 #include "advapi/service_records.h"
-
-extern char** environ;
+#include "common/environment_block.h"
 
 namespace simhost::services {
 namespace {
@@ -75,18 +74,8 @@ ServiceProcess spawn_detached(const std::string& program, const std::vector<std:
     for (auto& argument : arguments) argumentPointers.push_back(argument.data());
     argumentPointers.push_back(nullptr);
 
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view variable(*entry);
-        bool replaced = false;
-        for (const auto& [name, value] : environment)
-            replaced = replaced || (variable.starts_with(name) && variable.size() > name.size() && variable[name.size()] == '=');
-        if (!replaced) variables.emplace_back(variable);
-    }
-    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-    std::vector<char*> variablePointers;
-    for (auto& variable : variables) variablePointers.push_back(variable.data());
-    variablePointers.push_back(nullptr);
+    std::vector<std::string> variables = environment_with(environment);
+    std::vector<char*> variablePointers = environment_pointers(variables);
 
     std::filesystem::create_directories(log.parent_path());
     std::string logPath = log.string();

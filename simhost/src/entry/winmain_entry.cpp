@@ -1,8 +1,10 @@
 // The runtime library's start-up for a windowed program.
 #include <string>
+#include <vector>
 
 #include "simhost/kernel.h"
 #include "simhost/process_end.h"
+#include "simhost/program_arguments.h"
 #include "simhost/user.h"
 #include "simhost/winmain.h"
 
@@ -34,9 +36,14 @@ std::string arguments_after_program(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    __argc = argc;
-    __argv = argv;
-    std::string commandLine = arguments_after_program(argc, argv);
+    // The words live as long as the process: __argv points into them.
+    static std::vector<std::string> words = simhost::program_arguments(argc, argv);
+    static std::vector<char*> pointers;
+    for (auto& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    __argc = static_cast<int>(words.size());
+    __argv = pointers.data();
+    std::string commandLine = arguments_after_program(__argc, __argv);
     int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     // The platform ends a program's other threads together with the process. Here they would
     // go on running while static objects are destroyed under them (a thread that is just

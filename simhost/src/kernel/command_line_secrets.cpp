@@ -1,5 +1,9 @@
 #include "kernel/command_line_secrets.h"
 
+#include <strings.h>
+
+#include <algorithm>
+
 #include "kernel/command_line_split.h"
 
 namespace simhost::kernel {
@@ -7,27 +11,32 @@ namespace {
 
 constexpr std::string_view kHiddenSecret = "********";
 
-bool is_password_option(std::string_view word)
+// The length of the option that `word` carries a secret behind, or 0.
+std::size_t secret_option_length(std::string_view word, std::span<const std::string> secretOptions)
 {
-    return word.size() > 2 && (word[0] == '-' || word[0] == '/') && (word[1] == 'p' || word[1] == 'P');
+    auto found = std::ranges::find_if(secretOptions, [&](const std::string& option) {
+        return word.size() > option.size() && strncasecmp(word.data(), option.data(), option.size()) == 0;
+    });
+    return found == secretOptions.end() ? 0 : found->size();
 }
 
 }  // namespace
 
-std::string hide_command_line_secrets(std::string_view commandLine)
+std::string hide_command_line_secrets(std::string_view commandLine, std::span<const std::string> secretOptions)
 {
-    std::string recorded;
+    std::string shown;
     std::size_t copied = 0;
     auto words = split_command_line_words(commandLine);
     for (std::size_t i = 1; i < words.size(); ++i) {
         const auto& word = words[i];
-        if (!is_password_option(word.text)) continue;
-        recorded.append(commandLine.substr(copied, word.begin - copied));
-        recorded.append(word.text.substr(0, 2)).append(kHiddenSecret);
+        std::size_t option = secret_option_length(word.text, secretOptions);
+        if (option == 0) continue;
+        shown.append(commandLine.substr(copied, word.begin - copied));
+        shown.append(word.text.substr(0, option)).append(kHiddenSecret);
         copied = word.end;
     }
-    recorded.append(commandLine.substr(copied));
-    return recorded;
+    shown.append(commandLine.substr(copied));
+    return shown;
 }
 
 }  // namespace simhost::kernel

@@ -1,17 +1,23 @@
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "common/environment_block.h"
+#include "kernel/command_line_channel.h"
 #include "kernel/command_line_secrets.h"
 #include "kernel/command_line_split.h"
 #include "kernel/file_search.h"
 #include "kernel/handle_table.h"
 #include "kernel/process_records.h"
+#include "kernel/program_notes.h"
 #include "kernel/program_path.h"
 #include "kernel/scheduler.h"
 #include "common/unsupported_call.h"
@@ -75,13 +81,71 @@ std::optional<FoundFile> find_application(const std::string& applicationName)
     return FoundFile{machine::to_platform_path(*native), *native};
 }
 
+// The command line of a program that reads it from the channel: a file in memory, open
+// only to this user and read-only to the child, closed with this call's other descriptors
+// in every other program this process starts.
+class CommandLineChannel {
+public:
+    explicit CommandLineChannel(std::string_view commandLine)
+        : descriptor_(memfd_create("simhost-command-line", MFD_CLOEXEC))
+    {
+        if (descriptor_ < 0) {
+            error_ = errno;
+            return;
+        }
+        bool written = fchmod(descriptor_, S_IRUSR | S_IWUSR) == 0;
+        for (std::size_t done = 0; written && done < commandLine.size();) {
+            ssize_t wrote = pwrite(descriptor_, commandLine.data() + done, commandLine.size() - done, static_cast<off_t>(done));
+            if (wrote < 0 && errno == EINTR) continue;
+            written = wrote > 0;
+            if (written) done += static_cast<std::size_t>(wrote);
+        }
+        if (!written) error_ = errno;
+    }
+    ~CommandLineChannel()
+    {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    CommandLineChannel(const CommandLineChannel&) = delete;
+    CommandLineChannel& operator=(const CommandLineChannel&) = delete;
+
+    // errno of the failed creation or write, 0 when the channel is ready.
+    int error() const { return error_; }
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+    int error_ = 0;
+};
+
+// What the child is started with: the words of its visible arguments, and the channel
+// that carries its real command line when it reads one.
+struct ChildStart {
+    std::vector<std::string> words;
+    const CommandLineChannel* channel = nullptr;
+};
+
 // The child starts with every signal unblocked and at its default, whatever this
 // process's threads had set up for their console handling.
-int spawn(const FoundFile& program, std::vector<std::string> words, bool newProcessGroup, pid_t& pid)
+int spawn(const FoundFile& program, ChildStart start, bool newProcessGroup, pid_t& pid)
 {
     std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
+    for (auto& word : start.words) argv.push_back(word.data());
     argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    std::vector<std::string> variables;
+    char** environment = environ;
+    std::vector<char*> variablePointers;
+    if (start.channel != nullptr) {
+        // Duplicated onto itself, the descriptor loses its close-on-exec flag in the child only.
+        int descriptor = start.channel->descriptor();
+        posix_spawn_file_actions_adddup2(&files, descriptor, descriptor);
+        variables = environment_with({{kCommandLineChannelVariable, std::to_string(descriptor)}});
+        variablePointers = environment_pointers(variables);
+        environment = variablePointers.data();
+    }
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -98,8 +162,9 @@ int spawn(const FoundFile& program, std::vector<std::string> words, bool newProc
         posix_spawnattr_setpgroup(&attributes, 0);
     }
     posix_spawnattr_setflags(&attributes, flags);
-    int result = posix_spawn(&pid, program.native.c_str(), nullptr, &attributes, argv.data(), environ);
+    int result = posix_spawn(&pid, program.native.c_str(), &files, &attributes, argv.data(), environment);
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
     return result;
 }
 
@@ -174,15 +239,30 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         return FALSE;
     }
 
+    // What others can see of the start hides what the program itself takes as secrets; a
+    // program that reads its command line from the channel gets the whole of it there.
+    auto notes = read_program_notes(program->native);
+    std::string shownLine = hide_command_line_secrets(line, notes.secret_options);
+    ChildStart child{std::move(words)};
+    std::optional<CommandLineChannel> channel;
+    if (notes.reads_command_line_channel) {
+        channel.emplace(line);
+        if (int error = channel->error(); error != 0) {
+            SetLastError(error_of_spawn(error));
+            return FALSE;
+        }
+        child = {split_command_line(shownLine), &*channel};
+    }
+
     pid_t pid = 0;
-    if (int error = spawn(*program, words, (creationFlags & CREATE_NEW_PROCESS_GROUP) != 0, pid); error != 0) {
+    if (int error = spawn(*program, std::move(child), (creationFlags & CREATE_NEW_PROCESS_GROUP) != 0, pid); error != 0) {
         SetLastError(error_of_spawn(error));
         return FALSE;
     }
 
     ProcessRecord start;
     start.started_by = program_platform_path();
-    start.command_line = hide_command_line_secrets(line);
+    start.command_line = shownLine;
     start.program = program->platform_path;
     start.creation_flags = creationFlags;
     start.startup_flags = startupInfo->dwFlags;

@@ -1,5 +1,7 @@
 #include "machine/directory.h"
 
+#include <algorithm>
+
 #include "machine/organisation.h"
 
 namespace simhost::machine {
@@ -83,10 +85,12 @@ std::optional<DirectoryObject> directory_object(Database& database, int64_t id)
 std::vector<StoredProperty> object_properties(Database& database, int64_t objectId)
 {
     ensure_directory_schema(database);
+    // In the order they were set. Sorted here rather than by SQLite, whose sorter would
+    // hold copies of every value, the configuration sections' large blobs among them.
+    auto rows = database.query("SELECT rowid, tag, value FROM directory_properties WHERE object_id = ?", objectId);
+    std::ranges::sort(rows, {}, [](const Row& row) { return row.integer(0); });
     std::vector<StoredProperty> properties;
-    for (const Row& row :
-         database.query("SELECT tag, value FROM directory_properties WHERE object_id = ? ORDER BY rowid", objectId))
-        properties.push_back({static_cast<uint32_t>(row.integer(0)), row.at(1)});
+    for (const Row& row : rows) properties.push_back({static_cast<uint32_t>(row.integer(1)), row.at(2)});
     return properties;
 }
 

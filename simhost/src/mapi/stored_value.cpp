@@ -223,7 +223,7 @@ SPropValue from_column(ULONG tag, const machine::Value& column, PropertyArena& a
             auto* binaries = static_cast<SBinary*>(arena.allocate(count * sizeof(SBinary)));
             for (ULONG index = 0; index < count; ++index) {
                 binaries[index].cb = static_cast<ULONG>(elements[index].size());
-                binaries[index].lpb = static_cast<LPBYTE>(arena.keep(elements[index]));
+                binaries[index].lpb = static_cast<LPBYTE>(arena.keep(std::move(elements[index])));
             }
             pv.MVbin.lpbin = binaries;
             break;
