@@ -145,6 +145,28 @@ std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId,
     return headers;
 }
 
+std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,
+                                                 const MessageHeader& last, int64_t limit)
+{
+    ensure_mail_schema(database);
+    std::string sql(kHeaderColumns);
+    // The row value comparison seeks the index to the last row read instead of stepping
+    // over every row before it.
+    sql += order == MessageOrder::delivery_time ? "INDEXED BY mail_messages_by_delivery WHERE folder_id = ? "
+                                                  "AND (sort_time, number) > (?, ?) ORDER BY sort_time, number LIMIT ?"
+                                                : "INDEXED BY mail_messages_by_arrival WHERE folder_id = ? "
+                                                  "AND number > ? ORDER BY number LIMIT ?";
+    std::vector<MessageHeader> headers;
+    auto append = [&](const std::vector<Row>& rows) {
+        for (const Row& row : rows) headers.push_back(header_from(row));
+    };
+    if (order == MessageOrder::delivery_time)
+        append(database.query(sql, folderId, last.delivery_time.value_or(kNoDeliveryTime), last.number, limit));
+    else
+        append(database.query(sql, folderId, last.number, limit));
+    return headers;
+}
+
 int64_t count_messages(Database& database, int64_t folderId, int64_t limit)
 {
     ensure_mail_schema(database);

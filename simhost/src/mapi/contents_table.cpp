@@ -1,8 +1,9 @@
 // The contents table of a folder, read from the store as QueryRows asks: each batch is one
-// indexed query from the cursor's position, so the rows a client reads cost what they
-// cost whatever else the folder holds.
+// indexed query that goes on from the last row read, so the rows a client reads cost what
+// they cost whatever else the folder holds and however far it has read.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "common/unsupported_call.h"
 #include "machine/mail_messages.h"
@@ -73,6 +74,7 @@ public:
             return MAPI_E_TOO_COMPLEX;
         }
         cursor_ = 0;
+        last_read_.reset();
         return S_OK;
     }
 
@@ -85,7 +87,8 @@ public:
         if (auto failure = injected_failure("IMAPITable::QueryRows")) return *failure;
         return machine_call("IMAPITable::QueryRows", [&]() -> HRESULT {
             auto& database = machine::thread_database();
-            auto headers = machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
+            auto headers = last_read_ ? machine::folder_messages_after(database, folderId_, order_, *last_read_, lRowCount)
+                                      : machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
             LPVOID block = nullptr;
             if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
                 FAILED(sc))
@@ -103,7 +106,10 @@ public:
                 }
                 rows->aRow[rows->cRows++] = SRow{0, static_cast<ULONG>(cells.size()), props};
             }
-            if ((ulFlags & TBL_NOADVANCE) == 0) cursor_ += static_cast<int64_t>(headers.size());
+            if ((ulFlags & TBL_NOADVANCE) == 0 && !headers.empty()) {
+                cursor_ += static_cast<int64_t>(headers.size());
+                last_read_ = headers.back();
+            }
             *lppRows = rows;
             return S_OK;
         });
@@ -136,6 +142,7 @@ public:
             origin = std::min(origin, count);
             int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);
             cursor_ = target;
+            last_read_.reset();
             if (lplRowsSought != nullptr) *lplRowsSought = static_cast<LONG>(target - origin);
             return S_OK;
         });
@@ -192,6 +199,10 @@ private:
     std::vector<ULONG> columns_;
     machine::MessageOrder order_ = machine::MessageOrder::arrival;
     int64_t cursor_ = 0;
+    // The row the cursor follows when reading brought it there: the next batch continues
+    // from it through the index instead of counting the cursor's rows again. A seek or a
+    // sort forgets it.
+    std::optional<machine::MessageHeader> last_read_;
 };
 
 }  // namespace
