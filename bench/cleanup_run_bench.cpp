@@ -57,6 +57,7 @@ struct RunFigures {
     double seconds = 0;
     double cpu_seconds = 0;
     double raw_seconds = 0;  // the same moves in plain SQLite, when asked
+    double raw_cpu_seconds = 0;
 };
 
 void run_tool_or_throw(const fs::path& machine, const std::vector<std::string>& arguments)
@@ -174,17 +175,18 @@ int64_t moved_items(const Shape& shape)
 }
 
 // The moves of the run done with plain SQLite statements on a copy of the machine
-// database as it is before the run; gives the time they took.
-double time_raw_moves(const Shape& shape, const fs::path& machine)
+// database as it is before the run; sets the time they took.
+void time_raw_moves(const Shape& shape, const fs::path& machine, RunFigures* figures)
 {
     fs::path copy = machine / "raw-copy.db";
     fs::copy_file(simhost::machine::database_file(machine), copy);
     auto started = steady_clock::now();
+    std::clock_t cpu_started = std::clock();
     auto raw = run_raw_cleanup(copy, file_time(kRunTime - days(kAgeLimitDays)));
-    double seconds = duration<double>(steady_clock::now() - started).count();
+    figures->raw_cpu_seconds = static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC;
+    figures->raw_seconds = duration<double>(steady_clock::now() - started).count();
     if (raw.moved != moved_items(shape) || raw.deleted != static_cast<int64_t>(shape.mailboxes) * shape.old_items)
         throw std::runtime_error("the plain SQLite moves did not move every old item");
-    return seconds;
 }
 
 // Logs the agent on as its start-up does, reads its configuration and times one run.
@@ -192,7 +194,7 @@ RunFigures run_once(const Shape& shape, bool raw)
 {
     RunFigures figures;
     fs::path machine = make_machine(shape, &figures.held);
-    if (raw) figures.raw_seconds = time_raw_moves(shape, machine);
+    if (raw) time_raw_moves(shape, machine, &figures);
     simhost::clock::use_manual(kRunTime);
     lstrcpynA(g_shs.szServiceName, "Tarnwick", sizeof(g_shs.szServiceName));
     HrOpenEventSource("Tarnwick", nullptr, "EDKMSG.DLL", nullptr, nullptr, nullptr);
@@ -249,8 +251,9 @@ void print(const Shape& shape, const RunFigures& figures)
     std::printf("  run %.3f s (cpu %.3f s), %.0f moves per second\n", figures.seconds, figures.cpu_seconds,
                 figures.seconds > 0 ? static_cast<double>(figures.moved) / figures.seconds : 0.0);
     if (figures.raw_seconds > 0)
-        std::printf("  the same moves in plain SQLite %.3f s: the run takes %.2f times as long\n", figures.raw_seconds,
-                    figures.seconds / figures.raw_seconds);
+        std::printf("  the same moves in plain SQLite %.3f s (cpu %.3f s): the run takes %.2f times as long (cpu %.2f)\n",
+                    figures.raw_seconds, figures.raw_cpu_seconds, figures.seconds / figures.raw_seconds,
+                    figures.cpu_seconds / figures.raw_cpu_seconds);
 }
 
 int parse_count(std::string_view option, const char* text)

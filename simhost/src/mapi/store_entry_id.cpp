@@ -80,9 +80,8 @@ std::optional<ObjectEntryId> decode_object_entry_id(std::span<const BYTE> bytes)
 
 std::vector<BYTE> encode_store_entry_id(const StoreEntryId& id)
 {
-    std::vector<BYTE> bytes(4, 0);
-    bytes.insert(bytes.end(), kStoreUid.begin(), kStoreUid.end());
-    bytes.resize(kStoreHeaderSize);
+    std::vector<BYTE> bytes(kStoreHeaderSize, 0);
+    std::copy(kStoreUid.begin(), kStoreUid.end(), bytes.begin() + 4);
     put32(bytes, put32(bytes, 4 + kStoreUid.size(), kVersion), id.flags);
     bytes.insert(bytes.end(), id.store_dn.begin(), id.store_dn.end());
     bytes.push_back(0);
