@@ -95,9 +95,14 @@ public:
                 return sc;
             auto* rows = static_cast<LPSRowSet>(block);
             rows->cRows = 0;
+            // One arena and one cell array for the whole batch: each row is copied out into
+            // a buffer of its own at once.
+            PropertyArena arena;
+            std::vector<SPropValue> cells;
+            cells.reserve(columns_.size());
             for (const auto& header : headers) {
-                PropertyArena arena;
-                std::vector<SPropValue> cells = cells_of(database, header, arena);
+                cells.clear();
+                cells_of(database, header, arena, cells);
                 LPSPropValue props = nullptr;
                 if (SCODE sc = ScDupPropset(static_cast<int>(cells.size()), cells.data(), MAPIAllocateBuffer, &props);
                     FAILED(sc)) {
@@ -158,11 +163,9 @@ private:
         return ids;
     }
 
-    std::vector<SPropValue> cells_of(machine::Database& database, const machine::MessageHeader& header,
-                                     PropertyArena& arena) const
+    void cells_of(machine::Database& database, const machine::MessageHeader& header, PropertyArena& arena,
+                  std::vector<SPropValue>& cells) const
     {
-        std::vector<SPropValue> cells;
-        cells.reserve(columns_.size());
         for (ULONG column : columns_) {
             if (matches(column, PR_ENTRYID)) {
                 cells.push_back(binary_value(
@@ -184,7 +187,6 @@ private:
                 cells.push_back(stored_cell(database, header.id, column, arena));
             }
         }
-        return cells;
     }
 
     static SPropValue stored_cell(machine::Database& database, int64_t messageId, ULONG column, PropertyArena& arena)
