@@ -3,8 +3,9 @@
 // those folders O items past the age limit and Y young ones. A run reads each folder
 // oldest first and stops at its first young item, so its time should follow the old items
 // it moves and not the young items it leaves: --compare runs again with ten times Y and
-// prints how much longer that took.
-// Run: build/release/bench/cleanup_run_bench [--mailboxes M] [--old O] [--young Y] [--compare]
+// prints how much longer that took. --raw also does the same moves with plain SQLite
+// statements on a copy of the machine database and prints both times and their ratio.
+// Run: build/release/bench/cleanup_run_bench [--mailboxes M] [--old O] [--young Y] [--compare] [--raw]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "event_log_writer.h"
 #include "machine/database.h"
 #include "mailbox_run.h"
+#include "raw_cleanup_moves.h"
 #include "schedule.h"
 #include "service_host_state.h"
 #include "simhost/clock.h"
@@ -54,6 +56,8 @@ struct RunFigures {
     int64_t deleted = 0;
     double seconds = 0;
     double cpu_seconds = 0;
+    double raw_seconds = 0;  // the same moves in plain SQLite, when asked
+    double raw_cpu_seconds = 0;
 };
 
 void run_tool_or_throw(const fs::path& machine, const std::vector<std::string>& arguments)
@@ -165,11 +169,32 @@ int64_t count_rows(std::string_view sql)
     return database.prepare(sql).rows().at(0).integer(0);
 }
 
+int64_t moved_items(const Shape& shape)
+{
+    return static_cast<int64_t>(shape.mailboxes) * shape.old_items * (std::ssize(kFolders) - 1);
+}
+
+// The moves of the run done with plain SQLite statements on a copy of the machine
+// database as it is before the run; sets the time they took.
+void time_raw_moves(const Shape& shape, const fs::path& machine, RunFigures* figures)
+{
+    fs::path copy = machine / "raw-copy.db";
+    fs::copy_file(simhost::machine::database_file(machine), copy);
+    auto started = steady_clock::now();
+    std::clock_t cpu_started = std::clock();
+    auto raw = run_raw_cleanup(copy, file_time(kRunTime - days(kAgeLimitDays)));
+    figures->raw_cpu_seconds = static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC;
+    figures->raw_seconds = duration<double>(steady_clock::now() - started).count();
+    if (raw.moved != moved_items(shape) || raw.deleted != static_cast<int64_t>(shape.mailboxes) * shape.old_items)
+        throw std::runtime_error("the plain SQLite moves did not move every old item");
+}
+
 // Logs the agent on as its start-up does, reads its configuration and times one run.
-RunFigures run_once(const Shape& shape)
+RunFigures run_once(const Shape& shape, bool raw)
 {
     RunFigures figures;
     fs::path machine = make_machine(shape, &figures.held);
+    if (raw) time_raw_moves(shape, machine, &figures);
     simhost::clock::use_manual(kRunTime);
     lstrcpynA(g_shs.szServiceName, "Tarnwick", sizeof(g_shs.szServiceName));
     HrOpenEventSource("Tarnwick", nullptr, "EDKMSG.DLL", nullptr, nullptr, nullptr);
@@ -199,8 +224,7 @@ RunFigures run_once(const Shape& shape)
     figures.moved = in_system_cleanup() - cleaned_before;
     figures.deleted = deleted_items_before - in_deleted_items();
     // Figures of a run that stopped early would flatter it.
-    int64_t old_items = static_cast<int64_t>(shape.mailboxes) * shape.old_items;
-    if (figures.moved != old_items * (std::ssize(kFolders) - 1) || figures.deleted != old_items)
+    if (figures.moved != moved_items(shape) || figures.deleted != static_cast<int64_t>(shape.mailboxes) * shape.old_items)
         throw std::runtime_error("the run did not clean every folder (see `simhost eventlog list` on " +
                                  machine.string() + ")");
     // The scan of a folder looks at each old item and at the first young one, which ends it.
@@ -226,6 +250,10 @@ void print(const Shape& shape, const RunFigures& figures)
                 static_cast<long long>(figures.deleted));
     std::printf("  run %.3f s (cpu %.3f s), %.0f moves per second\n", figures.seconds, figures.cpu_seconds,
                 figures.seconds > 0 ? static_cast<double>(figures.moved) / figures.seconds : 0.0);
+    if (figures.raw_seconds > 0)
+        std::printf("  the same moves in plain SQLite %.3f s (cpu %.3f s): the run takes %.2f times as long (cpu %.2f)\n",
+                    figures.raw_seconds, figures.raw_cpu_seconds, figures.seconds / figures.raw_seconds,
+                    figures.cpu_seconds / figures.raw_cpu_seconds);
 }
 
 int parse_count(std::string_view option, const char* text)
@@ -243,27 +271,28 @@ int main(int argc, char** argv)
 {
     Shape shape;
     bool compare = false;
+    bool raw = false;
     try {
         for (int i = 1; i < argc; ++i) {
             std::string_view option(argv[i]);
-            if (option == "--compare") {
-                compare = true;
+            if (option == "--compare" || option == "--raw") {
+                (option == "--raw" ? raw : compare) = true;
                 continue;
             }
             if (i + 1 >= argc) throw std::invalid_argument("usage: cleanup_run_bench [--mailboxes M] [--old O] "
-                                                           "[--young Y] [--compare]");
+                                                           "[--young Y] [--compare] [--raw]");
             int value = parse_count(option, argv[++i]);
             if (option == "--mailboxes") shape.mailboxes = value;
             else if (option == "--old") shape.old_items = value;
             else if (option == "--young") shape.young_items = value;
             else throw std::invalid_argument("unknown option " + std::string(option));
         }
-        auto figures = run_once(shape);
+        auto figures = run_once(shape, raw);
         print(shape, figures);
         if (compare) {
             Shape larger = shape;
             larger.young_items *= 10;
-            auto larger_figures = run_once(larger);
+            auto larger_figures = run_once(larger, raw);
             print(larger, larger_figures);
             std::printf("ten times the young items: %.2f times the run time (cpu %.2f times)\n",
                         larger_figures.seconds / figures.seconds, larger_figures.cpu_seconds / figures.cpu_seconds);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "cleanup_report.h"
 #include "engine_codes.h"
@@ -106,6 +107,7 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
     LPMAPITABLE lpTable = nullptr;
     LPSRowSet lpRows = nullptr;
     LPENTRYLIST lpEntries = nullptr;
+    std::vector<CollectedItem> rgItems;
     ULONG cFolderItems = 0;
     uint64_t cbFolderItems = 0;
     SizedSPropTagArray<3> columns{3, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE}};
@@ -138,7 +140,9 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
             hr = lpEntries == nullptr ? HrNewEntryIdList(entryId.cb, entryId.lpb, &lpEntries)
                                       : HrAddToEntryIdList(entryId.cb, entryId.lpb, lpEntries);
             if (FAILED(hr)) break;
-            cbFolderItems += PROP_TYPE(lpProps[iColSize].ulPropTag) == PT_LONG ? lpProps[iColSize].Value.ul : 0;
+            ULONG cbItem = PROP_TYPE(lpProps[iColSize].ulPropTag) == PT_LONG ? lpProps[iColSize].Value.ul : 0;
+            rgItems.push_back({lpProps[iColDeliveryTime].Value.ft, cbItem});
+            cbFolderItems += cbItem;
             cFolderItems++;
             // The limit bounds the work, so it counts what was collected.
             lpStats->cItemsMailbox++;
@@ -152,10 +156,14 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
     }
 
     if (SUCCEEDED(hr) && cFolderItems > 0) {
-        hr = HrDisposeMessages(lpTop, lpFolder, lpEntries, lpStats);
+        LPMAPIFOLDER lpTarget = nullptr;
+        hr = HrDisposeMessages(lpTop, lpFolder, lpEntries, lpStats, &lpTarget);
         // The run's counts and the report take the items only once they have really been
-        // moved or deleted.
-        if (SUCCEEDED(hr)) {
+        // moved or deleted: after a partial completion, only those that went.
+        if (hr == MAPI_W_PARTIAL_COMPLETION)
+            CountItemsGone(lpFolder->lpFolder, lpTarget, lpEntries, rgItems, &cFolderItems, &cbFolderItems);
+        if (lpTarget != nullptr) lpTarget->Release();
+        if (SUCCEEDED(hr) && cFolderItems > 0) {
             CountDisposed(cFolderItems, cbFolderItems, lpStats);
             hr = HrAddReportLine(cFolderItems, lpFolder, lpStats);
         }
@@ -179,12 +187,14 @@ HRESULT HrQueryRowBatch(LPMAPITABLE lpTable, ULONG cRows, LPSRowSet* lppRows)
     return hr;
 }
 
-HRESULT HrDisposeMessages(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, CleanupStats* lpStats)
+HRESULT HrDisposeMessages(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, CleanupStats* lpStats,
+                          LPMAPIFOLDER* lppTarget)
 {
+    *lppTarget = nullptr;
     if (lpEntries == nullptr) return E_AGENT_END_OF_TABLE;
     if (lpStats->ulMode == ulModeDelete) return HrDeleteMessages(lpFolder, lpEntries);
-    if (lpStats->ulMode == ulModeDeletedItems) return HrMoveToDeletedItems(lpTop, lpFolder, lpEntries);
-    return HrMoveToCleanupFolder(lpTop, lpFolder, lpEntries);
+    if (lpStats->ulMode == ulModeDeletedItems) return HrMoveToDeletedItems(lpTop, lpFolder, lpEntries, lppTarget);
+    return HrMoveToCleanupFolder(lpTop, lpFolder, lpEntries, lppTarget);
 }
 
 HRESULT HrDeleteMessages(CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
@@ -192,16 +202,21 @@ HRESULT HrDeleteMessages(CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
     return lpFolder->lpFolder->DeleteMessages(lpEntries, 0, nullptr, 0);
 }
 
-HRESULT HrMoveToDeletedItems(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
+HRESULT HrMoveToDeletedItems(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, LPMAPIFOLDER* lppTarget)
 {
     CDeletedItemsFolder deletedItems(static_cast<CMsgStore*>(lpTop->lpParent));
     HRESULT hr = deletedItems.HrOpen(MAPI_MODIFY);
     if (FAILED(hr)) return hr;
-    return lpFolder->lpFolder->CopyMessages(lpEntries, &IID_IMAPIFolder, deletedItems.lpFolder, 0, nullptr,
-                                            MESSAGE_MOVE | MAPI_DECLINE_OK);
+    hr = lpFolder->lpFolder->CopyMessages(lpEntries, &IID_IMAPIFolder, deletedItems.lpFolder, 0, nullptr,
+                                          MESSAGE_MOVE | MAPI_DECLINE_OK);
+    if (hr == MAPI_W_PARTIAL_COMPLETION) {
+        deletedItems.lpFolder->AddRef();
+        *lppTarget = deletedItems.lpFolder;
+    }
+    return hr;
 }
 
-HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
+HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, LPMAPIFOLDER* lppTarget)
 {
     LPMAPIFOLDER lpTarget = nullptr;
     HRESULT hr = lpTop->lpFolder->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>(szSystemCleanup),
@@ -256,8 +271,70 @@ HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRY
     if (SUCCEEDED(hr))
         hr = lpFolder->lpFolder->CopyMessages(lpEntries, &IID_IMAPIFolder, lpTarget, 0, nullptr,
                                               MESSAGE_MOVE | MAPI_DECLINE_OK);
+    if (hr == MAPI_W_PARTIAL_COMPLETION) {
+        *lppTarget = lpTarget;
+        return hr;
+    }
     lpTarget->Release();
     return hr;
+}
+
+void CountItemsGone(LPMAPIFOLDER lpSource, LPMAPIFOLDER lpTarget, LPENTRYLIST lpEntries,
+                    const std::vector<CollectedItem>& rgItems, ULONG* lpcItems, uint64_t* lpcbItems)
+{
+    // An entry ID names an item only until it moves, so one that still opens is still in
+    // the source folder.
+    std::vector<BOOL> rgfGone(lpEntries->cValues, FALSE);
+    ULONG cGone = 0;
+    for (ULONG i = 0; i < lpEntries->cValues; i++) {
+        ULONG ulObjType = 0;
+        LPUNKNOWN lpItem = nullptr;
+        if (SUCCEEDED(lpSource->OpenEntry(lpEntries->lpbin[i].cb, reinterpret_cast<LPENTRYID>(lpEntries->lpbin[i].lpb),
+                                          nullptr, 0, &ulObjType, &lpItem))) {
+            lpItem->Release();
+            continue;
+        }
+        rgfGone[i] = TRUE;
+        cGone++;
+    }
+
+    // A move: the items that went arrived last in the target, with their delivery time and
+    // size; the newest cGone items of the target are looked at for them.
+    if (lpTarget != nullptr && cGone > 0) {
+        std::vector<BOOL> rgfArrived(lpEntries->cValues, FALSE);
+        LPMAPITABLE lpTable = nullptr;
+        LPSRowSet lpRows = nullptr;
+        SizedSPropTagArray<2> columns{2, {PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE}};
+        HRESULT hr = lpTarget->GetContentsTable(0, &lpTable);
+        if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
+        if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_END, -static_cast<LONG>(cGone), nullptr);
+        if (SUCCEEDED(hr)) hr = lpTable->QueryRows(static_cast<LONG>(cGone), 0, &lpRows);
+        for (ULONG iRow = 0; SUCCEEDED(hr) && iRow < lpRows->cRows; iRow++) {
+            const SPropValue* lpProps = lpRows->aRow[iRow].lpProps;
+            if (PROP_TYPE(lpProps[0].ulPropTag) != PT_SYSTIME) continue;
+            ULONG cb = PROP_TYPE(lpProps[1].ulPropTag) == PT_LONG ? lpProps[1].Value.ul : 0;
+            for (ULONG i = 0; i < lpEntries->cValues; i++) {
+                if (rgfGone[i] && !rgfArrived[i] && rgItems[i].cb == cb &&
+                    rgItems[i].ftDelivery.dwLowDateTime == lpProps[0].Value.ft.dwLowDateTime &&
+                    rgItems[i].ftDelivery.dwHighDateTime == lpProps[0].Value.ft.dwHighDateTime) {
+                    rgfArrived[i] = TRUE;
+                    break;
+                }
+            }
+        }
+        if (lpRows != nullptr) FreeProws(lpRows);
+        if (lpTable != nullptr) lpTable->Release();
+        // Without the target's rows nothing better is known than what left the source.
+        if (SUCCEEDED(hr)) rgfGone = rgfArrived;
+    }
+
+    *lpcItems = 0;
+    *lpcbItems = 0;
+    for (ULONG i = 0; i < lpEntries->cValues; i++) {
+        if (!rgfGone[i]) continue;
+        (*lpcItems)++;
+        *lpcbItems += rgItems[i].cb;
+    }
 }
 
 void GetFolderAgeLimit(CMapiFolder* lpFolder, CleanupStats* lpStats, ULONG* lpcDays)

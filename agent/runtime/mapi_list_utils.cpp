@@ -78,25 +78,31 @@ HRESULT HrNewEntryIdList(ULONG cbEntryId, const BYTE* lpbEntryId, LPENTRYLIST* l
 HRESULT HrAddToEntryIdList(ULONG cbEntryId, const BYTE* lpbEntryId, LPENTRYLIST lpEntryList)
 {
     if (lpEntryList == nullptr) return E_INVALIDARG;
-    uint64_t cbArray = (static_cast<uint64_t>(lpEntryList->cValues) + 1) * sizeof(SBinary);
-    if (cbArray > UINT32_MAX) return E_OUTOFMEMORY;
+    ULONG cValues = lpEntryList->cValues;
+    // The entry array grows by doubling, so that a folder of n old items costs n appends
+    // and not n^2/2 entry copies. Its room is known from the count alone: a list made by
+    // HrNewEntryIdList and grown here holds a power of two entries whenever it is full.
+    BOOL fFull = (cValues & (cValues - 1)) == 0;
+    uint64_t cbArray = (cValues == 0 ? 1 : static_cast<uint64_t>(cValues) * 2) * sizeof(SBinary);
+    if (fFull && cbArray > UINT32_MAX) return E_OUTOFMEMORY;
 
     LPBYTE lpbCopy = nullptr;
     if (FAILED(HrCopyEntryId(cbEntryId, lpbEntryId, &lpbCopy))) return E_OUTOFMEMORY;
-    LPVOID lpvArray = nullptr;
-    if (FAILED(MAPIAllocateBuffer(static_cast<ULONG>(cbArray), &lpvArray))) {
-        MAPIFreeBuffer(lpbCopy);
-        return E_OUTOFMEMORY;
+    if (fFull) {
+        LPVOID lpvArray = nullptr;
+        if (FAILED(MAPIAllocateBuffer(static_cast<ULONG>(cbArray), &lpvArray))) {
+            MAPIFreeBuffer(lpbCopy);
+            return E_OUTOFMEMORY;
+        }
+        std::memset(lpvArray, 0, static_cast<size_t>(cbArray));
+        auto* lpEntries = static_cast<SBinary*>(lpvArray);
+        if (cValues != 0) std::memcpy(lpEntries, lpEntryList->lpbin, cValues * sizeof(SBinary));
+        MAPIFreeBuffer(lpEntryList->lpbin);
+        lpEntryList->lpbin = lpEntries;
     }
-    std::memset(lpvArray, 0, static_cast<size_t>(cbArray));
-    auto* lpEntries = static_cast<SBinary*>(lpvArray);
-    for (ULONG iEntry = 0; iEntry < lpEntryList->cValues; ++iEntry) lpEntries[iEntry] = lpEntryList->lpbin[iEntry];
-    lpEntries[lpEntryList->cValues].cb = cbEntryId;
-    lpEntries[lpEntryList->cValues].lpb = lpbCopy;
-
-    MAPIFreeBuffer(lpEntryList->lpbin);
-    lpEntryList->lpbin = lpEntries;
-    lpEntryList->cValues += 1;
+    lpEntryList->lpbin[cValues].cb = cbEntryId;
+    lpEntryList->lpbin[cValues].lpb = lpbCopy;
+    lpEntryList->cValues = cValues + 1;
     return S_OK;
 }
 

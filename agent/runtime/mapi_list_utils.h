@@ -14,8 +14,9 @@ HRESULT HrMakeOneEntryAdrList(ULONG cValues, LPSPropValue lpProps, LPADRLIST* lp
 // HrFreeEntryIdList, never with MAPIFreeBuffer alone.
 HRESULT HrNewEntryIdList(ULONG cbEntryId, const BYTE* lpbEntryId, LPENTRYLIST* lppEntryList);
 
-// HrAddToEntryIdList: appends a copy of the entry ID. E_OUTOFMEMORY on failure, with the
-// list unchanged.
+// HrAddToEntryIdList: appends a copy of the entry ID to a list made by HrNewEntryIdList.
+// E_OUTOFMEMORY on failure, with the list unchanged. The entry array is grown by doubling
+// and may hold room beyond cValues entries.
 HRESULT HrAddToEntryIdList(ULONG cbEntryId, const BYTE* lpbEntryId, LPENTRYLIST lpEntryList);
 
 // HrFreeEntryIdList: frees the list with every entry and sets *lppEntryList to null.

@@ -126,6 +126,44 @@ TEST_F(MapiFolder, ContentsComeOldestFirstInBatchesWithTiesInArrivalOrder)
     UlRelease(table);
 }
 
+// A read goes on from the last row it read: a row before it that goes meanwhile makes
+// the next batch skip nothing, in either order.
+TEST_F(MapiFolder, ContentsReadOnFromTheLastRowReadWhenEarlierRowsGo)
+{
+    struct Case {
+        bool sorted;
+        std::vector<std::string> first, next;
+    } cases[] = {
+        {false, {"young", "tie one"}, {"no time", "oldest"}},
+        // Without "young", which the first case took away.
+        {true, {"oldest", "tie one"}, {"tie two", "no time"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sorted ? "by delivery time" : "in arrival order");
+        LPMAPITABLE table = nullptr;
+        ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
+        SizedSPropTagArray<4> columns{4, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SUBJECT}};
+        ASSERT_EQ(table->SetColumns(columns.get(), 0), S_OK);
+        SizedSSortOrderSet<1> order{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
+        if (c.sorted) {
+            ASSERT_EQ(table->SortTable(order.get(), 0), S_OK);
+        }
+        LPSRowSet rows = nullptr;
+        ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
+        auto first = rows_of(rows);
+        FreeProws(rows);
+        EXPECT_EQ(subjects(first), c.first);
+        // The first row read goes, and with it one place before the cursor.
+        SBinary entry{static_cast<ULONG>(first[0].entry_id.size()), first[0].entry_id.data()};
+        ENTRYLIST list{1, &entry};
+        ASSERT_EQ(inbox->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+        ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
+        EXPECT_EQ(subjects(rows_of(rows)), c.next);
+        FreeProws(rows);
+        UlRelease(table);
+    }
+}
+
 TEST_F(MapiFolder, HierarchyTablesListDirectChildrenInCreationOrder)
 {
     LPMAPITABLE table = nullptr;

@@ -10,6 +10,7 @@
 #include "agent_org.h"
 #include "kestdata_configuration.h"
 #include "kestdata_values.h"
+#include "machine/database.h"
 #include "simhost/clock.h"
 #include "simhost/faults.h"
 
@@ -331,6 +332,50 @@ TEST_F(MailboxRun, TheSummaryCountsOnlyWhatReallyMoved)
     EXPECT_EQ(Subjects({"Inbox"}, "Gina Grey"), (Names{"Sorvane Report"}));
     EXPECT_EQ(Subjects(mirror, "Gina Grey"), Names{"Deep"});
     EXPECT_EQ(Subjects({"System Cleanup", "Inbox"}, "Gina Grey"), Names{"Shallow"});
+}
+
+// An item its owner deletes after the walk collected it and before the move is not
+// moved, and neither the summary nor the report counts it: the move reports a partial
+// completion and only what arrived in the target counts, in both modes.
+TEST_F(MailboxRun, AnItemTakenAwayBeforeTheMoveIsNotCounted)
+{
+    struct Case {
+        const char* pszEntry;
+        std::string summary;
+        std::vector<std::string> path;  // where the Inbox's items go
+        const char* pszTarget;
+    } cases[] = {
+        {"Recipients;Y;90;180;100;30;0;xxBob Baker", Summary(2, 6, "6.75 Kb", 1, "0.68 Kb"), {"SYSTEM CLEANUP", "Inbox"},
+         "System Cleanup"},
+        // Items moved to Deleted Items are purged in the same run: the one taken away is
+        // not among them either.
+        {"Recipients;t;90;180;100;30;0;xxBob Baker", Summary(2, 6, "6.75 Kb", 7, "7.43 Kb"), {}, "Deleted Items"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszEntry);
+        // Alice's Inbox holds three old items: Bulk 0, Bulk 1 and Old inbox.
+        LoadOrganisation(RunOrganisation(2));
+        Configure({c.pszEntry});
+        simhost::faults::before_call("IMAPIFolder::CopyMessages", [] {
+            auto database = simhost::machine::Database::open_machine();
+            database.run("DELETE FROM mail_messages WHERE id IN (SELECT message_id FROM mail_message_properties "
+                         "WHERE tag = ? AND value = 'Bulk 0')",
+                         int64_t{PR_SUBJECT});
+        });
+        RunMailboxCleanup();
+        simhost::faults::clear();
+
+        EXPECT_EQ(RunEvents().back(), Information(c.summary));
+        if (!c.path.empty()) {
+            EXPECT_EQ(Subjects(c.path), (Names{"Bulk 1", "Old inbox"}));
+        }
+        auto mails = ToolJson({"mail", "list"});
+        ASSERT_FALSE(mails.empty());
+        std::string body = mails.back()["body"];
+        EXPECT_NE(body.find(szIntro + "2 items were moved from the Inbox folder to the " + c.pszTarget + " folder.\n"),
+                  std::string::npos)
+            << body;
+    }
 }
 
 TEST_F(MailboxRun, AMailboxThatCannotBeOpenedEndsTheRun)

@@ -117,7 +117,32 @@ TEST_F(MapiLists, FailedAppendLeavesTheListAsItWas)
     }
     ASSERT_EQ(HrAddToEntryIdList(1, second, lpList), S_OK);
     EXPECT_EQ(Entries(lpList), (std::vector<std::string>{"\x01", "\x02"}));
+    // A list that has room for more: only the copy can fail, and the list stays as it was.
+    ASSERT_EQ(HrAddToEntryIdList(1, first, lpList), S_OK);
+    simhost::faults::inject("MAPIAllocateBuffer");
+    EXPECT_EQ(HrAddToEntryIdList(1, second, lpList), E_OUTOFMEMORY);
+    simhost::faults::clear();
+    EXPECT_EQ(Entries(lpList), (std::vector<std::string>{"\x01", "\x02", "\x01"}));
     HrFreeEntryIdList(&lpList);
+}
+
+// A long list holds every entry in order and, freed, leaves nothing behind.
+TEST_F(MapiLists, LongEntryIdListKeepsItsEntriesInOrder)
+{
+    LPENTRYLIST lpList = nullptr;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1000; ++i) {
+        std::string entry = std::to_string(i);
+        auto* lpb = reinterpret_cast<const BYTE*>(entry.data());
+        auto cb = static_cast<ULONG>(entry.size());
+        ASSERT_EQ(lpList == nullptr ? HrNewEntryIdList(cb, lpb, &lpList) : HrAddToEntryIdList(cb, lpb, lpList), S_OK);
+        expected.push_back(entry);
+    }
+    EXPECT_EQ(Entries(lpList), expected);
+    // The list, its entry array and the copies.
+    EXPECT_EQ(simhost::mapi::live_buffers(), 1002u);
+    HrFreeEntryIdList(&lpList);
+    EXPECT_EQ(simhost::mapi::live_buffers(), 0u);
 }
 
 TEST_F(MapiLists, FailedNewListHandsOutNothing)

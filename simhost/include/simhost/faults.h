@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,12 @@ void inject(std::string call, Fault fault = {}, unsigned skip = 0, unsigned time
 void clear();
 // Used by platform calls: the fault to apply to this call, if one is due.
 std::optional<Fault> take(std::string_view call);
+
+// Runs `action` once, when the call named `call` next begins and before it does its work:
+// for tests that change the machine at that moment, as another program could (an owner
+// deleting an item while the agent moves it). clear() forgets it too.
+void before_call(std::string call, std::function<void()> action);
+// Used by platform calls that offer injected faults: runs the action due for this call.
+void run_before_call(std::string_view call);
 
 }  // namespace simhost::faults

@@ -49,6 +49,26 @@ std::optional<int64_t> message_in_folder(Database& database, int64_t folderId, i
     return row->integer(0);
 }
 
+// Headers of the folder (the first parameter) in the order, read through the order's
+// index: `condition` narrows the rows, `paging` ends the statement, and their parameters
+// follow the folder's.
+template <typename... Args>
+std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder order, std::string_view condition,
+                                           std::string_view paging, const Args&... args)
+{
+    ensure_mail_schema(database);
+    bool byDelivery = order == MessageOrder::delivery_time;
+    std::string sql(kHeaderColumns);
+    sql += byDelivery ? "INDEXED BY mail_messages_by_delivery WHERE folder_id = ? "
+                      : "INDEXED BY mail_messages_by_arrival WHERE folder_id = ? ";
+    sql += condition;
+    sql += byDelivery ? "ORDER BY sort_time, number " : "ORDER BY number ";
+    sql += paging;
+    std::vector<MessageHeader> headers;
+    for (const Row& row : database.query(sql, args...)) headers.push_back(header_from(row));
+    return headers;
+}
+
 }  // namespace
 
 MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content)
@@ -134,15 +154,18 @@ std::optional<StoredProperty> message_property(Database& database, int64_t messa
 std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
                                            int64_t limit)
 {
-    ensure_mail_schema(database);
-    std::string sql(kHeaderColumns);
-    sql += order == MessageOrder::delivery_time ? "INDEXED BY mail_messages_by_delivery WHERE folder_id = ? "
-                                                  "ORDER BY sort_time, number LIMIT ? OFFSET ?"
-                                                : "INDEXED BY mail_messages_by_arrival WHERE folder_id = ? "
-                                                  "ORDER BY number LIMIT ? OFFSET ?";
-    std::vector<MessageHeader> headers;
-    for (const Row& row : database.query(sql, folderId, limit, offset)) headers.push_back(header_from(row));
-    return headers;
+    return ordered_headers(database, order, "", "LIMIT ? OFFSET ?", folderId, limit, offset);
+}
+
+std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,
+                                                 const MessageHeader& last, int64_t limit)
+{
+    // The row value comparison seeks the index to the last row read instead of stepping
+    // over every row before it.
+    if (order == MessageOrder::delivery_time)
+        return ordered_headers(database, order, "AND (sort_time, number) > (?, ?) ", "LIMIT ?", folderId,
+                               last.delivery_time.value_or(kNoDeliveryTime), last.number, limit);
+    return ordered_headers(database, order, "AND number > ? ", "LIMIT ?", folderId, last.number, limit);
 }
 
 int64_t count_messages(Database& database, int64_t folderId, int64_t limit)

@@ -55,6 +55,10 @@ enum class MessageOrder {
 // folder's index, so the cost follows offset + limit and not the size of the folder.
 std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
                                            int64_t limit);
+// `limit` messages of the folder that follow `last` in the order, found through the index
+// from `last` on, so reading a folder batch after batch costs what the rows read cost.
+std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,
+                                                 const MessageHeader& last, int64_t limit);
 // The number of messages in the folder, counting no further than `limit`.
 int64_t count_messages(Database& database, int64_t folderId,
                        int64_t limit = std::numeric_limits<int64_t>::max());

@@ -1,8 +1,9 @@
 // The contents table of a folder, read from the store as QueryRows asks: each batch is one
-// indexed query from the cursor's position, so the rows a client reads cost what they
-// cost whatever else the folder holds.
+// indexed query that goes on from the last row read, so the rows a client reads cost what
+// they cost whatever else the folder holds and however far it has read.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "common/unsupported_call.h"
 #include "machine/mail_messages.h"
@@ -73,6 +74,7 @@ public:
             return MAPI_E_TOO_COMPLEX;
         }
         cursor_ = 0;
+        last_read_.reset();
         return S_OK;
     }
 
@@ -85,16 +87,22 @@ public:
         if (auto failure = injected_failure("IMAPITable::QueryRows")) return *failure;
         return machine_call("IMAPITable::QueryRows", [&]() -> HRESULT {
             auto& database = machine::thread_database();
-            auto headers = machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
+            auto headers = last_read_ ? machine::folder_messages_after(database, folderId_, order_, *last_read_, lRowCount)
+                                      : machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
             LPVOID block = nullptr;
             if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
                 FAILED(sc))
                 return sc;
             auto* rows = static_cast<LPSRowSet>(block);
             rows->cRows = 0;
+            // One arena and one cell array for the whole batch: each row is copied out into
+            // a buffer of its own at once.
+            PropertyArena arena;
+            std::vector<SPropValue> cells;
+            cells.reserve(columns_.size());
             for (const auto& header : headers) {
-                PropertyArena arena;
-                std::vector<SPropValue> cells = cells_of(database, header, arena);
+                cells.clear();
+                cells_of(database, header, arena, cells);
                 LPSPropValue props = nullptr;
                 if (SCODE sc = ScDupPropset(static_cast<int>(cells.size()), cells.data(), MAPIAllocateBuffer, &props);
                     FAILED(sc)) {
@@ -103,7 +111,10 @@ public:
                 }
                 rows->aRow[rows->cRows++] = SRow{0, static_cast<ULONG>(cells.size()), props};
             }
-            if ((ulFlags & TBL_NOADVANCE) == 0) cursor_ += static_cast<int64_t>(headers.size());
+            if ((ulFlags & TBL_NOADVANCE) == 0 && !headers.empty()) {
+                cursor_ += static_cast<int64_t>(headers.size());
+                last_read_ = headers.back();
+            }
             *lppRows = rows;
             return S_OK;
         });
@@ -136,6 +147,7 @@ public:
             origin = std::min(origin, count);
             int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);
             cursor_ = target;
+            last_read_.reset();
             if (lplRowsSought != nullptr) *lplRowsSought = static_cast<LONG>(target - origin);
             return S_OK;
         });
@@ -151,11 +163,9 @@ private:
         return ids;
     }
 
-    std::vector<SPropValue> cells_of(machine::Database& database, const machine::MessageHeader& header,
-                                     PropertyArena& arena) const
+    void cells_of(machine::Database& database, const machine::MessageHeader& header, PropertyArena& arena,
+                  std::vector<SPropValue>& cells) const
     {
-        std::vector<SPropValue> cells;
-        cells.reserve(columns_.size());
         for (ULONG column : columns_) {
             if (matches(column, PR_ENTRYID)) {
                 cells.push_back(binary_value(
@@ -177,7 +187,6 @@ private:
                 cells.push_back(stored_cell(database, header.id, column, arena));
             }
         }
-        return cells;
     }
 
     static SPropValue stored_cell(machine::Database& database, int64_t messageId, ULONG column, PropertyArena& arena)
@@ -192,6 +201,10 @@ private:
     std::vector<ULONG> columns_;
     machine::MessageOrder order_ = machine::MessageOrder::arrival;
     int64_t cursor_ = 0;
+    // The row the cursor follows when reading brought it there: the next batch continues
+    // from it through the index instead of counting the cursor's rows again. A seek or a
+    // sort forgets it.
+    std::optional<machine::MessageHeader> last_read_;
 };
 
 }  // namespace

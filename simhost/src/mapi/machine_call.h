@@ -29,9 +29,10 @@ HRESULT machine_call(std::string_view call, Work&& work)
 }
 
 // A failure injected for the call by a test: the fault's result as the HRESULT, else
-// MAPI_E_CALL_FAILED.
+// MAPI_E_CALL_FAILED. An action a test set to run before the call runs first.
 inline std::optional<HRESULT> injected_failure(std::string_view call)
 {
+    faults::run_before_call(call);
     auto fault = faults::take(call);
     if (!fault) return std::nullopt;
     return fault->result ? static_cast<HRESULT>(*fault->result) : MAPI_E_CALL_FAILED;

@@ -110,17 +110,21 @@ public:
 
 protected:
     std::optional<std::vector<SPropValue>> own_properties(machine::Database& database, PropertyArena& arena,
-                                                          const SPropTagArray*) override
+                                                          const SPropTagArray* asked) override
     {
         auto store = machine::find_mail_store(database, storeId_);
         if (!store) return std::nullopt;
-        auto owner = machine::directory_object(database, store->owner_id);
         std::vector<SPropValue> values;
         auto add = [&](const SPropValue& value) {
             if (!store->withholds(value.ulPropTag)) values.push_back(value);
         };
         add(binary_value(PR_ENTRYID, entryId_, arena));
-        add(string_value(PR_DISPLAY_NAME, "Mailbox - " + (owner ? owner->display_name : std::string()), arena));
+        // The name is the owner's, from the directory: read only when asked, since the
+        // special folders' entry IDs are read for every folder a client walks.
+        if (asks_for(asked, PR_DISPLAY_NAME)) {
+            auto owner = machine::directory_object(database, store->owner_id);
+            add(string_value(PR_DISPLAY_NAME, "Mailbox - " + (owner ? owner->display_name : std::string()), arena));
+        }
         add(long_value(PR_OBJECT_TYPE, MAPI_STORE));
         add(long_value(PR_VALID_FOLDER_MASK, store->valid_folder_mask()));
         for (const auto& special : kSpecialFolderProperties) {

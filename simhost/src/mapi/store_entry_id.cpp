@@ -20,15 +20,18 @@ constexpr BYTE kShortTerm = 0x80;
 constexpr std::size_t kObjectSize = 4 + 16 + 4 + 4 + 8 + 8;
 constexpr std::size_t kStoreHeaderSize = 4 + 16 + 4 + 4;
 
-void put32(std::vector<BYTE>& bytes, ULONG value)
+// Writes the value little-endian at `at`, giving the place after it.
+std::size_t put32(std::vector<BYTE>& bytes, std::size_t at, ULONG value)
 {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8) bytes[at++] = static_cast<BYTE>(value >> shift);
+    return at;
 }
 
-void put64(std::vector<BYTE>& bytes, int64_t value)
+std::size_t put64(std::vector<BYTE>& bytes, std::size_t at, int64_t value)
 {
     auto bits = static_cast<uint64_t>(value);
-    for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<BYTE>(bits >> shift));
+    for (int shift = 0; shift < 64; shift += 8) bytes[at++] = static_cast<BYTE>(bits >> shift);
+    return at;
 }
 
 ULONG get32(std::span<const BYTE> bytes, std::size_t at)
@@ -54,13 +57,14 @@ bool has_uid(std::span<const BYTE> bytes, const std::array<BYTE, 16>& uid)
 
 std::vector<BYTE> encode_object_entry_id(const ObjectEntryId& id, EntryIdForm form)
 {
-    std::vector<BYTE> bytes(4, 0);
+    // Every row of a contents table carries one: made in one allocation.
+    std::vector<BYTE> bytes(kObjectSize, 0);
     if (form == EntryIdForm::short_term) bytes[0] = kShortTerm;
-    bytes.insert(bytes.end(), kObjectUid.begin(), kObjectUid.end());
-    put32(bytes, kVersion);
-    put32(bytes, id.object_type);
-    put64(bytes, id.store_id);
-    put64(bytes, id.object);
+    std::copy(kObjectUid.begin(), kObjectUid.end(), bytes.begin() + 4);
+    std::size_t at = put32(bytes, 4 + kObjectUid.size(), kVersion);
+    at = put32(bytes, at, id.object_type);
+    at = put64(bytes, at, id.store_id);
+    put64(bytes, at, id.object);
     return bytes;
 }
 
@@ -76,10 +80,9 @@ std::optional<ObjectEntryId> decode_object_entry_id(std::span<const BYTE> bytes)
 
 std::vector<BYTE> encode_store_entry_id(const StoreEntryId& id)
 {
-    std::vector<BYTE> bytes(4, 0);
-    bytes.insert(bytes.end(), kStoreUid.begin(), kStoreUid.end());
-    put32(bytes, kVersion);
-    put32(bytes, id.flags);
+    std::vector<BYTE> bytes(kStoreHeaderSize, 0);
+    std::copy(kStoreUid.begin(), kStoreUid.end(), bytes.begin() + 4);
+    put32(bytes, put32(bytes, 4 + kStoreUid.size(), kVersion), id.flags);
     bytes.insert(bytes.end(), id.store_dn.begin(), id.store_dn.end());
     bytes.push_back(0);
     bytes.insert(bytes.end(), id.mailbox_dn.begin(), id.mailbox_dn.end());

@@ -201,9 +201,11 @@ protected:
             string_value(PR_DISPLAY_NAME, folder->name, arena),
             long_value(PR_OBJECT_TYPE, MAPI_FOLDER),
             long_value(PR_FOLDER_TYPE, folder->parent_id ? FOLDER_GENERIC : FOLDER_ROOT),
-            boolean_value(PR_SUBFOLDERS, !machine::child_folders(database, folderId_).empty()),
         };
-        // Counting reads the whole folder: only when asked, so reading a name stays cheap.
+        // Listing the children and counting the messages read more than the folder's own
+        // row: only when asked, so reading a name stays cheap.
+        if (asks_for(asked, PR_SUBFOLDERS))
+            values.push_back(boolean_value(PR_SUBFOLDERS, !machine::child_folders(database, folderId_).empty()));
         if (asks_for(asked, PR_CONTENT_COUNT))
             values.push_back(long_value(PR_CONTENT_COUNT, static_cast<ULONG>(machine::count_messages(database, folderId_))));
         if (folder->comment) values.push_back(string_value(PR_COMMENT, *folder->comment, arena));

@@ -1,0 +1,161 @@
+#include "raw_cleanup_moves.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Connection {
+public:
+    explicit Connection(const std::filesystem::path& file)
+    {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + file.string());
+        // The machine database's own settings.
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { sqlite3_close_v2(db_); }
+
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(db_));
+    }
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// One statement, prepared once and run again and again.
+class Statement {
+public:
+    Statement(const Connection& connection, const char* sql) : db_(connection.handle())
+    {
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(db_));
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(statement_); }
+
+    template <typename... Values>
+    Statement& bind(const Values&... values)
+    {
+        sqlite3_reset(statement_);
+        int index = 0;
+        (bind_one(++index, values), ...);
+        return *this;
+    }
+    // The next row; false at the end.
+    bool step()
+    {
+        int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+        return false;
+    }
+    // Ends a read before its last row, so that it holds nothing while others write.
+    void reset() { sqlite3_reset(statement_); }
+    int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+private:
+    void bind_one(int index, int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+    void bind_one(int index, const std::string& text)
+    {
+        sqlite3_bind_text(statement_, index, text.c_str(), -1, SQLITE_TRANSIENT);
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+struct Mailbox {
+    int64_t store = 0;
+    int64_t top = 0;
+    int64_t deletedItems = 0;
+    std::vector<std::pair<int64_t, std::string>> movedFolders;  // Inbox, Sent Items, Projects
+};
+
+std::vector<Mailbox> mailboxes(const Connection& connection)
+{
+    Statement stores(connection,
+                     "SELECT s.id, s.ipm_subtree, s.inbox, s.sent_items, s.deleted_items FROM mail_stores s "
+                     "JOIN directory_objects o ON s.owner_id = o.id WHERE o.display_name LIKE 'User %' ORDER BY s.id");
+    Statement projects(connection, "SELECT id FROM mail_folders WHERE parent_id = ? AND name = 'Projects'");
+    std::vector<Mailbox> found;
+    stores.bind();
+    while (stores.step()) {
+        Mailbox mailbox{stores.integer(0), stores.integer(1), stores.integer(4), {}};
+        mailbox.movedFolders = {{stores.integer(2), "Inbox"}, {stores.integer(3), "Sent Items"}};
+        projects.bind(mailbox.top);
+        if (!projects.step()) throw std::runtime_error("a mailbox without its Projects folder");
+        mailbox.movedFolders.emplace_back(projects.integer(0), "Projects");
+        found.push_back(mailbox);
+    }
+    return found;
+}
+
+}  // namespace
+
+RawCleanupFigures run_raw_cleanup(const std::filesystem::path& database, int64_t oldBefore)
+{
+    Connection connection(database);
+    std::vector<Mailbox> all = mailboxes(connection);
+
+    // The statements of the store: its indexed read of a folder in delivery order, the
+    // next message number, a move, a deletion and a new folder.
+    Statement oldest(connection,
+                     "SELECT id, folder_id, number, delivery_time, size, flags FROM mail_messages "
+                     "INDEXED BY mail_messages_by_delivery WHERE folder_id = ? ORDER BY sort_time, number");
+    Statement nextNumber(connection, "SELECT COALESCE(MAX(number), 0) + 1 FROM mail_messages");
+    Statement move(connection, "UPDATE mail_messages SET folder_id = ?, number = ? WHERE number = ? AND folder_id = ?");
+    Statement remove(connection, "DELETE FROM mail_messages WHERE number = ? AND folder_id = ?");
+    Statement folder(connection, "INSERT INTO mail_folders (store_id, parent_id, name, comment) "
+                                 "VALUES (?, ?, ?, 'System Cleanup folder')");
+    auto add_folder = [&](int64_t store, int64_t parent, const std::string& name) {
+        folder.bind(store, parent, name).step();
+        return sqlite3_last_insert_rowid(connection.handle());
+    };
+    // The numbers of the folder's items delivered before oldBefore, oldest first.
+    std::vector<int64_t> numbers;
+    auto collect = [&](int64_t folderId) {
+        numbers.clear();
+        oldest.bind(folderId);
+        while (oldest.step() && !oldest.is_null(3) && oldest.integer(3) < oldBefore) numbers.push_back(oldest.integer(2));
+        oldest.reset();
+    };
+
+    RawCleanupFigures figures;
+    for (const Mailbox& mailbox : all) {
+        int64_t cleanup = 0;
+        for (const auto& [source, name] : mailbox.movedFolders) {
+            connection.exec("BEGIN IMMEDIATE");
+            if (cleanup == 0) cleanup = add_folder(mailbox.store, mailbox.top, "System Cleanup");
+            int64_t target = add_folder(mailbox.store, cleanup, name);
+            collect(source);
+            nextNumber.bind();
+            nextNumber.step();
+            int64_t next = nextNumber.integer(0);
+            for (int64_t number : numbers) {
+                move.bind(target, next++, number, source).step();
+                figures.moved += sqlite3_changes(connection.handle());
+            }
+            connection.exec("COMMIT");
+        }
+        connection.exec("BEGIN IMMEDIATE");
+        collect(mailbox.deletedItems);
+        for (int64_t number : numbers) {
+            remove.bind(number, mailbox.deletedItems).step();
+            figures.deleted += sqlite3_changes(connection.handle());
+        }
+        connection.exec("COMMIT");
+    }
+    return figures;
+}
