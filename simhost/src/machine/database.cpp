@@ -416,6 +416,19 @@ Database::TransactionScope::~TransactionScope()
     if (outermost_) database_.roll_back();
 }
 
+Database::ReferenceChecksOff::ReferenceChecksOff(Database& database) : database_(database)
+{
+    // SQLite ignores the setting inside a transaction, so a nested use would check anyway.
+    if (database.transactionDepth_ != 0)
+        throw DatabaseError("reference checks can be turned off outside a transaction only");
+    database.exec("PRAGMA foreign_keys=OFF");
+}
+
+Database::ReferenceChecksOff::~ReferenceChecksOff()
+{
+    sqlite3_exec(database_.connection_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+}
+
 void Database::begin()
 {
     prepare("BEGIN IMMEDIATE").run();

@@ -54,8 +54,19 @@ std::optional<int64_t> message_in_folder(Database& database, int64_t folderId, i
 MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content)
 {
     ensure_mail_schema(database);
+    return database.transaction([&] { return add_message(database, folderId, content, next_number(database)); });
+}
+
+int64_t next_message_number(Database& database)
+{
+    ensure_mail_schema(database);
+    return next_number(database);
+}
+
+MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content, int64_t number)
+{
+    ensure_mail_schema(database);
     return database.transaction([&] {
-        int64_t number = next_number(database);
         database.run("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, flags) "
                      "VALUES (?, ?, ?, ?, ?, ?)",
                      folderId, number, content.delivery_time.value_or(kNoDeliveryTime), content.delivery_time,

@@ -13,6 +13,8 @@ namespace {
 // message without one) and then by `number`, which also names the message in its entry ID
 // and is taken afresh whenever the message arrives in a folder: so an index on (folder,
 // sort_time, number) gives a folder's contents in delivery order without reading the rest.
+// Every column that refers to a folder has an index: deleting a store or a folder looks up
+// what refers to it (its cascade), which would otherwise read the whole table each time.
 constexpr std::string_view kMailSchema = R"sql(
 CREATE TABLE IF NOT EXISTS mail_stores (
     id             INTEGER PRIMARY KEY,
@@ -35,6 +37,7 @@ CREATE TABLE IF NOT EXISTS mail_folders (
     comment   TEXT
 );
 CREATE INDEX IF NOT EXISTS mail_folders_by_parent ON mail_folders(parent_id, id);
+CREATE INDEX IF NOT EXISTS mail_folders_by_store ON mail_folders(store_id);
 CREATE TABLE IF NOT EXISTS mail_messages (
     id            INTEGER PRIMARY KEY,
     folder_id     INTEGER NOT NULL REFERENCES mail_folders(id) ON DELETE CASCADE,
@@ -212,12 +215,22 @@ void set_store_withheld(Database& database, int64_t storeId, const std::vector<u
     database.run("UPDATE mail_stores SET withheld = ? WHERE id = ?", text, storeId);
 }
 
-void unlink_site_folders(Database& database, int64_t siteId)
+void delete_site_mailboxes(Database& database, int64_t siteId)
 {
     ensure_mail_schema(database);
-    database.run("UPDATE mail_folders SET parent_id = NULL WHERE parent_id IS NOT NULL AND store_id IN "
-                 "(SELECT s.id FROM mail_stores s JOIN directory_objects o ON o.id = s.owner_id WHERE o.site_id = ?)",
-                 siteId);
+    const std::string stores =
+        "(SELECT s.id FROM mail_stores s JOIN directory_objects o ON o.id = s.owner_id WHERE o.site_id = ?1)";
+    const std::string folders = "(SELECT id FROM mail_folders WHERE store_id IN " + stores + ")";
+    const std::string messages = "(SELECT id FROM mail_messages WHERE folder_id IN " + folders + ")";
+    // Where references are enforced, a folder's deletion cascades to its subfolders, as deep
+    // as they nest, and the database follows a cascade no deeper than its trigger depth: cut
+    // the links first, so that each folder goes by itself.
+    database.run("UPDATE mail_folders SET parent_id = NULL WHERE parent_id IS NOT NULL AND store_id IN " + stores, siteId);
+    database.run("DELETE FROM mail_recipients WHERE message_id IN " + messages, siteId);
+    database.run("DELETE FROM mail_message_properties WHERE message_id IN " + messages, siteId);
+    database.run("DELETE FROM mail_messages WHERE folder_id IN " + folders, siteId);
+    database.run("DELETE FROM mail_folders WHERE store_id IN " + stores, siteId);
+    database.run("DELETE FROM mail_stores WHERE id IN " + stores, siteId);
 }
 
 MailFolder add_folder(Database& database, int64_t storeId, int64_t parentId, std::string_view name,
