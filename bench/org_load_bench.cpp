@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -167,27 +168,28 @@ private:
 };
 
 // The rows the tool writes for the organisation of `mailboxes`, inserted by plain SQLite
-// statements in one transaction: its time.
+// statements in one transaction: its time, from opening the database to closing it (which
+// moves the written pages from the write-ahead log into the database, as the tool's does).
 double raw_insert(const fs::path& machine, int mailboxes)
 {
-    RawDatabase database(machine);
     auto started = steady_clock::now();
-    database.exec("BEGIN IMMEDIATE");
-    auto* organisation = database.prepare("INSERT INTO org_organisations (name) VALUES (?)");
-    auto* site = database.prepare("INSERT INTO org_sites (organisation_id, name) VALUES (?, ?)");
-    auto* server = database.prepare("INSERT INTO org_servers (site_id, name) VALUES (?, ?)");
-    auto* object = database.prepare("INSERT INTO directory_objects (site_id, parent_id, dn, display_name, object_class) "
+    auto database = std::make_unique<RawDatabase>(machine);
+    database->exec("BEGIN IMMEDIATE");
+    auto* organisation = database->prepare("INSERT INTO org_organisations (name) VALUES (?)");
+    auto* site = database->prepare("INSERT INTO org_sites (organisation_id, name) VALUES (?, ?)");
+    auto* server = database->prepare("INSERT INTO org_servers (site_id, name) VALUES (?, ?)");
+    auto* object = database->prepare("INSERT INTO directory_objects (site_id, parent_id, dn, display_name, object_class) "
                                     "VALUES (?, ?, ?, ?, ?)");
-    auto* store = database.prepare("INSERT INTO mail_stores (owner_id, server) VALUES (?, ?)");
-    auto* folder = database.prepare("INSERT INTO mail_folders (store_id, parent_id, name) VALUES (?, ?, ?)");
-    auto* specials = database.prepare("UPDATE mail_stores SET root_folder = ?, ipm_subtree = ?, inbox = ?, "
+    auto* store = database->prepare("INSERT INTO mail_stores (owner_id, server) VALUES (?, ?)");
+    auto* folder = database->prepare("INSERT INTO mail_folders (store_id, parent_id, name) VALUES (?, ?, ?)");
+    auto* specials = database->prepare("UPDATE mail_stores SET root_folder = ?, ipm_subtree = ?, inbox = ?, "
                                       "outbox = ?, sent_items = ?, deleted_items = ? WHERE id = ?");
-    auto* message = database.prepare("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, "
+    auto* message = database->prepare("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, "
                                      "flags) VALUES (?, ?, ?, ?, ?, ?)");
-    auto* property = database.prepare("INSERT INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)");
+    auto* property = database->prepare("INSERT INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)");
 
-    int64_t siteId = database.run(site, database.run(organisation, std::string("Org")), std::string("Site"));
-    database.run(server, siteId, std::string("SRV1"));
+    int64_t siteId = database->run(site, database->run(organisation, std::string("Org")), std::string("Site"));
+    database->run(server, siteId, std::string("SRV1"));
     int64_t now = (duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() +
                    int64_t{11644473600} * 1000000) * 10;
     int64_t number = 1000;  // past the few messages already there
@@ -196,26 +198,27 @@ double raw_insert(const fs::path& machine, int mailboxes)
     for (int user = 0; user < mailboxes; ++user) {
         std::string group = "Group " + std::to_string(user / kPerContainer);
         if (user % kPerContainer == 0)
-            container = database.run(object, siteId, nullptr, siteDn + "/cn=" + group, group, std::string("container"));
+            container = database->run(object, siteId, nullptr, siteDn + "/cn=" + group, group, std::string("container"));
         std::string alias = "User" + std::to_string(user);
-        int64_t owner = database.run(object, siteId, container, siteDn + "/cn=" + group + "/cn=" + alias,
+        int64_t owner = database->run(object, siteId, container, siteDn + "/cn=" + group + "/cn=" + alias,
                                      "User " + std::to_string(user), std::string("mailuser"));
-        int64_t storeId = database.run(store, owner, std::string("SRV1"));
-        int64_t root = database.run(folder, storeId, nullptr, std::string());
-        int64_t top = database.run(folder, storeId, root, std::string("Top of Information Store"));
-        int64_t inbox = database.run(folder, storeId, top, std::string("Inbox"));
+        int64_t storeId = database->run(store, owner, std::string("SRV1"));
+        int64_t root = database->run(folder, storeId, nullptr, std::string());
+        int64_t top = database->run(folder, storeId, root, std::string("Top of Information Store"));
+        int64_t inbox = database->run(folder, storeId, top, std::string("Inbox"));
         for (int item = 0; item < kItemsPerMailbox; ++item) {
             int64_t delivered = now - std::llround(age_days(item) * static_cast<double>(kFileTimeDay));
-            int64_t id = database.run(message, inbox, number++, delivered, delivered, int64_t{kItemSize}, kReadFlag);
-            database.run(property, id, int64_t{kMessageClassTag}, std::string("IPM.Note"));
-            database.run(property, id, int64_t{kSubjectTag}, item_subject(item));
+            int64_t id = database->run(message, inbox, number++, delivered, delivered, int64_t{kItemSize}, kReadFlag);
+            database->run(property, id, int64_t{kMessageClassTag}, std::string("IPM.Note"));
+            database->run(property, id, int64_t{kSubjectTag}, item_subject(item));
         }
-        int64_t outbox = database.run(folder, storeId, top, std::string("Outbox"));
-        int64_t sent = database.run(folder, storeId, top, std::string("Sent Items"));
-        int64_t deleted = database.run(folder, storeId, top, std::string("Deleted Items"));
-        database.run(specials, root, top, inbox, outbox, sent, deleted, storeId);
+        int64_t outbox = database->run(folder, storeId, top, std::string("Outbox"));
+        int64_t sent = database->run(folder, storeId, top, std::string("Sent Items"));
+        int64_t deleted = database->run(folder, storeId, top, std::string("Deleted Items"));
+        database->run(specials, root, top, inbox, outbox, sent, deleted, storeId);
     }
-    database.exec("COMMIT");
+    database->exec("COMMIT");
+    database.reset();
     return duration<double>(steady_clock::now() - started).count();
 }
 

@@ -24,6 +24,11 @@ std::string JsonStream::path() const
     return path;
 }
 
+std::string JsonStream::element_path() const
+{
+    return path() + "[" + std::to_string(frames_.back().index) + "]";
+}
+
 nlohmann::json* JsonStream::place(nlohmann::json empty)
 {
     if (frames_.empty()) {
@@ -56,7 +61,7 @@ void JsonStream::finish(nlohmann::json value)
         return;
     }
     if (top.elements == ArrayElements::keep && top.value != nullptr) top.value->push_back(std::move(value));
-    if (top.elements == ArrayElements::hand_over) take(std::move(value), path() + "[" + std::to_string(top.index) + "]");
+    if (top.elements == ArrayElements::hand_over) take(std::move(value));
     ++top.index;
 }
 
@@ -76,8 +81,7 @@ bool JsonStream::end()
     frames_.pop_back();
     if (frames_.empty() || !frames_.back().array) return true;
     Frame& top = frames_.back();
-    if (top.elements == ArrayElements::hand_over)
-        take(std::exchange(top.element, nullptr), path() + "[" + std::to_string(top.index) + "]");
+    if (top.elements == ArrayElements::hand_over) take(std::exchange(top.element, nullptr));
     ++top.index;
     return true;
 }

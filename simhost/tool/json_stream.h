@@ -53,8 +53,10 @@ protected:
     // The elements of the array at `key` of the object being read; `building` tells whether
     // that object is being built.
     virtual ArrayElements elements_of(std::string_view key, bool building) = 0;
-    // An element of an array whose elements are handed over, at `path`.
-    virtual void take(nlohmann::json element, const std::string& path) = 0;
+    // An element of an array whose elements are handed over.
+    virtual void take(nlohmann::json element) = 0;
+    // The JSON path of the element being handed over (made only when asked: most are right).
+    std::string element_path() const;
 
 private:
     struct Frame {

@@ -67,8 +67,7 @@ void load(const std::filesystem::path& file)
             machine::add_agent(database, {agent->service, site.id, agent->server, agent->common_name,
                                           agent->object_guid, object.id});
             write_agent_parameters(database, *agent, siteDn);
-            auto store = machine::add_mail_store(database, object.id, agent->server);
-            write_mailbox(database, store.id, {}, {}, folderIds);
+            write_mailbox(database, machine::add_mail_store(database, object.id, agent->server), {}, {}, folderIds);
             summary << ", agent " << agent->service << " (" << dn << ")";
         }
         summary << ", " << organisation.containers.size() << " top-level container(s)";

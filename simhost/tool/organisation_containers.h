@@ -14,6 +14,7 @@
 
 #include "json_input.h"
 #include "machine/database.h"
+#include "machine/mail_store.h"
 
 namespace simhost::tool {
 
@@ -73,7 +74,7 @@ void write_containers(machine::Database& database, int64_t siteId, const std::ve
                       FolderIds& folderIds);
 
 // Gives a mail user's store (already made) the folders of the file and the default ones.
-void write_mailbox(machine::Database& database, int64_t storeId, const std::vector<FolderPart>& folders,
+void write_mailbox(machine::Database& database, machine::MailStore mailbox, const std::vector<FolderPart>& folders,
                    const StorePart& store, FolderIds& folderIds);
 
 }  // namespace simhost::tool

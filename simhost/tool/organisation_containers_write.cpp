@@ -12,13 +12,13 @@ namespace {
 
 struct DefaultFolder {
     std::string_view name;
-    machine::SpecialFolder kind;
+    std::optional<int64_t> machine::MailStore::*slot;
 };
 constexpr DefaultFolder kDefaultFolders[] = {
-    {"Inbox", machine::SpecialFolder::inbox},
-    {"Outbox", machine::SpecialFolder::outbox},
-    {"Sent Items", machine::SpecialFolder::sent_items},
-    {"Deleted Items", machine::SpecialFolder::deleted_items},
+    {"Inbox", &machine::MailStore::inbox},
+    {"Outbox", &machine::MailStore::outbox},
+    {"Sent Items", &machine::MailStore::sent_items},
+    {"Deleted Items", &machine::MailStore::deleted_items},
 };
 
 bool is_without(const StorePart& store, std::string_view name)
@@ -48,8 +48,8 @@ void write_container(machine::Database& database, int64_t siteId, std::optional<
             machine::set_object_property(database, entry.id,
                                          {PROP_TAG(PT_ERROR, PROP_ID(tag)), int64_t{MAPI_E_NOT_FOUND}});
         if (recipient.type != "mailuser") continue;
-        auto store = machine::add_mail_store(database, entry.id, recipient.server);
-        write_mailbox(database, store.id, recipient.folders, recipient.store, folderIds);
+        write_mailbox(database, machine::add_mail_store(database, entry.id, recipient.server), recipient.folders,
+                      recipient.store, folderIds);
     }
     for (const ContainerPart& child : container.containers) write_container(database, siteId, object.id, child, folderIds);
 }
@@ -63,22 +63,22 @@ void write_containers(machine::Database& database, int64_t siteId, const std::ve
         write_container(database, siteId, std::nullopt, container, folderIds);
 }
 
-void write_mailbox(machine::Database& database, int64_t storeId, const std::vector<FolderPart>& folders,
+void write_mailbox(machine::Database& database, machine::MailStore mailbox, const std::vector<FolderPart>& folders,
                    const StorePart& store, FolderIds& folderIds)
 {
-    auto made = machine::find_mail_store(database, storeId);
-    int64_t top = *made->ipm_subtree;
-    write_folders(database, storeId, top, folders, folderIds);
+    int64_t top = *mailbox.ipm_subtree;
+    write_folders(database, mailbox.id, top, folders, folderIds);
     for (const DefaultFolder& special : kDefaultFolders) {
         if (is_without(store, special.name)) continue;
-        auto folder = machine::find_child_folder(database, top, special.name);
-        int64_t id = folder ? folder->id : machine::add_folder(database, storeId, top, special.name).id;
-        machine::set_special_folder(database, storeId, special.kind, id);
+        // The store is new: the folders below its top are the file's.
+        auto named = std::ranges::find_if(folders, [&](const FolderPart& folder) { return machine::same_name(folder.name, special.name); });
+        mailbox.*special.slot =
+            named != folders.end() ? folderIds.at(named->path) : machine::add_folder(database, mailbox.id, top, special.name).id;
     }
-    if (is_without(store, machine::kTopOfInformationStore))
-        machine::set_special_folder(database, storeId, machine::SpecialFolder::ipm_subtree, std::nullopt);
-    machine::set_store_folder_mask(database, storeId, store.valid_folder_mask);
-    machine::set_store_withheld(database, storeId, store.withhold);
+    if (is_without(store, machine::kTopOfInformationStore)) mailbox.ipm_subtree = std::nullopt;
+    mailbox.folder_mask = store.valid_folder_mask;
+    mailbox.withheld = store.withhold;
+    machine::set_store_settings(database, mailbox);
 }
 
 }  // namespace simhost::tool

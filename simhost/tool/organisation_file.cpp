@@ -64,7 +64,7 @@ private:
     {
         return building && key != "items" ? ArrayElements::keep : ArrayElements::skip;
     }
-    void take(nlohmann::json, const std::string&) override {}
+    void take(nlohmann::json) override {}
 };
 
 }  // namespace

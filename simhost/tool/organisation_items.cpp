@@ -1,6 +1,8 @@
 #include "organisation_items.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "json_stream.h"
@@ -25,49 +27,67 @@ struct ItemPart {
     std::optional<int64_t> size;
 };
 
-std::string text_at(const JsonReader& reader, const nlohmann::json& parent, std::string_view key, std::string_view path)
-{
-    auto found = parent.find(std::string(key));
-    if (found == parent.end()) return {};
-    if (!found->is_string()) reader.fail(child_path(path, key), "must be a string");
-    return found->get<std::string>();
-}
+// The item at the JSON path that `path` gives (made only for a mistake: most items are right).
+class ItemReader {
+public:
+    ItemReader(const JsonReader& reader, const nlohmann::json& value, const std::function<std::string()>& path)
+        : reader_(reader), value_(value), path_(path)
+    {
+    }
 
-ItemPart read_item(const JsonReader& reader, const nlohmann::json& value, const std::string& path)
-{
-    reader.object(value, path);
-    reader.only_keys(value, {"subject", "body", "message_class", "delivered", "age_days", "size"}, path);
-    ItemPart item{text_at(reader, value, "subject", path), text_at(reader, value, "body", path),
-                  text_at(reader, value, "message_class", path), {}, {}, {}};
-    if (item.message_class.empty()) item.message_class = "IPM.Note";
-    auto delivered = value.find("delivered");
-    auto age = value.find("age_days");
-    if (delivered != value.end() && age != value.end())
-        reader.fail(path, "gives both \"delivered\" and \"age_days\"; give one");
-    if (delivered != value.end()) {
-        std::string at = child_path(path, "delivered");
-        if (!delivered->is_string()) reader.fail(at, "must be a UTC time like 2024-03-11T23:59:30Z");
-        item.delivered = machine::parse_utc_iso(delivered->get<std::string>());
-        if (!item.delivered) reader.fail(at, "must be a UTC time like 2024-03-11T23:59:30Z");
+    ItemPart read() const
+    {
+        if (!value_.is_object()) fail({}, "must be an object");
+        for (const auto& [key, value] : value_.items())
+            if (std::ranges::find(kKeys, key) == std::end(kKeys)) fail(key, "is not a known key");
+        ItemPart item{text("subject"), text("body"), text("message_class"), {}, {}, {}};
+        if (item.message_class.empty()) item.message_class = "IPM.Note";
+        auto delivered = value_.find("delivered");
+        auto age = value_.find("age_days");
+        if (delivered != value_.end() && age != value_.end()) fail({}, "gives both \"delivered\" and \"age_days\"; give one");
+        if (delivered != value_.end()) {
+            if (delivered->is_string()) item.delivered = machine::parse_utc_iso(delivered->get<std::string>());
+            if (!item.delivered) fail("delivered", "must be a UTC time like 2024-03-11T23:59:30Z");
+        }
+        if (age != value_.end()) {
+            // Ten thousand years either way keeps every delivery time a file time can hold.
+            if (!age->is_number() || !std::isfinite(age->get<double>()) || std::fabs(age->get<double>()) > 3650000.0)
+                fail("age_days", "must be a number of days between -3650000 and 3650000");
+            item.age_days = age->get<double>();
+        }
+        if (auto size = value_.find("size"); size != value_.end()) {
+            if (!size->is_number_integer() || size->get<int64_t>() < 0 || size->get<int64_t>() > 2147483647)
+                fail("size", "must be a whole number of bytes from 0 to 2147483647");
+            item.size = size->get<int64_t>();
+        }
+        return item;
     }
-    if (age != value.end()) {
-        std::string at = child_path(path, "age_days");
-        // Ten thousand years either way keeps every delivery time a file time can hold.
-        if (!age->is_number() || !std::isfinite(age->get<double>()) || std::fabs(age->get<double>()) > 3650000.0)
-            reader.fail(at, "must be a number of days between -3650000 and 3650000");
-        item.age_days = age->get<double>();
+
+private:
+    static constexpr std::string_view kKeys[] = {"subject", "body", "message_class", "delivered", "age_days", "size"};
+
+    [[noreturn]] void fail(std::string_view key, std::string_view problem) const
+    {
+        reader_.fail(key.empty() ? path_() : child_path(path_(), key), problem);
     }
-    if (auto size = value.find("size"); size != value.end()) {
-        if (!size->is_number_integer() || size->get<int64_t>() < 0 || size->get<int64_t>() > 2147483647)
-            reader.fail(child_path(path, "size"), "must be a whole number of bytes from 0 to 2147483647");
-        item.size = size->get<int64_t>();
+
+    std::string text(std::string_view key) const
+    {
+        auto found = value_.find(key);
+        if (found == value_.end()) return {};
+        if (!found->is_string()) fail(key, "must be a string");
+        return found->get<std::string>();
     }
-    return item;
-}
+
+    const JsonReader& reader_;
+    const nlohmann::json& value_;
+    const std::function<std::string()>& path_;
+};
 
 machine::MessageContent item_content(ItemPart item, clock::TimePoint now)
 {
     machine::MessageContent content;
+    content.properties.reserve(3);
     if (item.delivered) content.delivery_time = machine::to_file_time(*item.delivered);
     if (item.age_days)
         content.delivery_time = machine::to_file_time(now) - std::llround(*item.age_days * static_cast<double>(kFileTimeDay));
@@ -104,9 +124,10 @@ private:
         return ArrayElements::hand_over;
     }
 
-    void take(nlohmann::json element, const std::string& path) override
+    void take(nlohmann::json element) override
     {
-        machine::add_message(database_, folderId_, item_content(read_item(reader_, element, path), now_), nextNumber_++);
+        ItemPart item = ItemReader(reader_, element, elementPath_).read();
+        machine::add_message(database_, folderId_, item_content(std::move(item), now_), nextNumber_++);
     }
 
     machine::Database& database_;
@@ -115,6 +136,7 @@ private:
     clock::TimePoint now_;
     int64_t nextNumber_;
     int64_t folderId_ = 0;
+    const std::function<std::string()> elementPath_ = [this] { return element_path(); };
 };
 
 }  // namespace

@@ -79,18 +79,6 @@ constexpr std::string_view kStoreColumns =
     "withheld FROM mail_stores ";
 constexpr std::string_view kFolderColumns = "SELECT id, store_id, parent_id, name, comment FROM mail_folders ";
 
-std::string_view column_of(SpecialFolder kind)
-{
-    switch (kind) {
-    case SpecialFolder::ipm_subtree: return "ipm_subtree";
-    case SpecialFolder::inbox: return "inbox";
-    case SpecialFolder::outbox: return "outbox";
-    case SpecialFolder::deleted_items: return "deleted_items";
-    case SpecialFolder::sent_items: return "sent_items";
-    }
-    return "ipm_subtree";
-}
-
 std::vector<uint32_t> parse_tags(const std::string& text)
 {
     std::vector<uint32_t> tags;
@@ -171,7 +159,13 @@ MailStore add_mail_store(Database& database, int64_t ownerId, std::string_view s
         int64_t root = database.last_insert_id();
         MailFolder top = add_folder(database, storeId, root, kTopOfInformationStore);
         database.run("UPDATE mail_stores SET root_folder = ?, ipm_subtree = ? WHERE id = ?", root, top.id, storeId);
-        return *find_mail_store(database, storeId);
+        MailStore made;
+        made.id = storeId;
+        made.owner_id = ownerId;
+        made.server = server;
+        made.root_folder = root;
+        made.ipm_subtree = top.id;
+        return made;
     });
 }
 
@@ -191,28 +185,19 @@ std::optional<MailStore> find_mail_store_of_owner(Database& database, int64_t ow
     return store_from(*row);
 }
 
-void set_special_folder(Database& database, int64_t storeId, SpecialFolder kind, std::optional<int64_t> folderId)
+void set_store_settings(Database& database, const MailStore& store)
 {
     ensure_mail_schema(database);
-    database.run("UPDATE mail_stores SET " + std::string(column_of(kind)) + " = ? WHERE id = ?", folderId, storeId);
-}
-
-void set_store_folder_mask(Database& database, int64_t storeId, std::optional<uint32_t> mask)
-{
-    ensure_mail_schema(database);
-    database.run("UPDATE mail_stores SET folder_mask = ? WHERE id = ?", mask, storeId);
-}
-
-void set_store_withheld(Database& database, int64_t storeId, const std::vector<uint32_t>& tags)
-{
-    ensure_mail_schema(database);
-    std::string text;
-    for (uint32_t tag : tags) {
+    std::string withheld;
+    for (uint32_t tag : store.withheld) {
         char word[12];
         std::snprintf(word, sizeof word, "%08X ", tag);
-        text += word;
+        withheld += word;
     }
-    database.run("UPDATE mail_stores SET withheld = ? WHERE id = ?", text, storeId);
+    database.run("UPDATE mail_stores SET ipm_subtree = ?, inbox = ?, outbox = ?, deleted_items = ?, sent_items = ?, "
+                 "folder_mask = ?, withheld = ? WHERE id = ?",
+                 store.ipm_subtree, store.inbox, store.outbox, store.deleted_items, store.sent_items, store.folder_mask,
+                 withheld, store.id);
 }
 
 void delete_site_mailboxes(Database& database, int64_t siteId)

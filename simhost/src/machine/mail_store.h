@@ -40,9 +40,9 @@ struct MailStore {
 MailStore add_mail_store(Database& database, int64_t ownerId, std::string_view server);
 std::optional<MailStore> find_mail_store(Database& database, int64_t storeId);
 std::optional<MailStore> find_mail_store_of_owner(Database& database, int64_t ownerId);
-void set_special_folder(Database& database, int64_t storeId, SpecialFolder kind, std::optional<int64_t> folderId);
-void set_store_folder_mask(Database& database, int64_t storeId, std::optional<uint32_t> mask);
-void set_store_withheld(Database& database, int64_t storeId, const std::vector<uint32_t>& tags);
+// Writes the store's special folders (its IPM subtree among them), folder mask and withheld
+// properties as `store` gives them.
+void set_store_settings(Database& database, const MailStore& store);
 
 struct MailFolder {
     int64_t id = 0;
