@@ -65,12 +65,28 @@ void JsonStream::finish(nlohmann::json value)
     ++top.index;
 }
 
-bool JsonStream::start(nlohmann::json empty, bool array)
+bool JsonStream::wanted() const
+{
+    if (frames_.empty()) return buildRoot_;
+    const Frame& top = frames_.back();
+    if (!top.array) return top.value != nullptr;
+    return top.elements == ArrayElements::hand_over || (top.elements == ArrayElements::keep && top.value != nullptr);
+}
+
+bool JsonStream::skipped()
+{
+    if (wanted()) return false;
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+    return true;
+}
+
+bool JsonStream::start(bool array)
 {
     ArrayElements elements = ArrayElements::skip;
     if (array && !frames_.empty() && !frames_.back().array)
         elements = elements_of(frames_.back().key, frames_.back().value != nullptr);
-    nlohmann::json* value = place(std::move(empty));
+    nlohmann::json* value = nullptr;
+    if (wanted()) value = place(array ? nlohmann::json::array() : nlohmann::json::object());
     if (array && (frames_.empty() || frames_.back().array)) elements = value != nullptr ? ArrayElements::keep : ArrayElements::skip;
     frames_.push_back({value, array, {}, 0, elements, {}});
     return true;
@@ -88,37 +104,37 @@ bool JsonStream::end()
 
 bool JsonStream::null()
 {
-    finish(nullptr);
+    if (!skipped()) finish(nullptr);
     return true;
 }
 
 bool JsonStream::boolean(bool value)
 {
-    finish(value);
+    if (!skipped()) finish(value);
     return true;
 }
 
 bool JsonStream::number_integer(number_integer_t value)
 {
-    finish(value);
+    if (!skipped()) finish(value);
     return true;
 }
 
 bool JsonStream::number_unsigned(number_unsigned_t value)
 {
-    finish(value);
+    if (!skipped()) finish(value);
     return true;
 }
 
 bool JsonStream::number_float(number_float_t value, const string_t&)
 {
-    finish(value);
+    if (!skipped()) finish(value);
     return true;
 }
 
 bool JsonStream::string(string_t& value)
 {
-    finish(std::move(value));
+    if (!skipped()) finish(std::move(value));
     return true;
 }
 
@@ -129,7 +145,7 @@ bool JsonStream::binary(binary_t&)
 
 bool JsonStream::start_object(std::size_t)
 {
-    return start(nlohmann::json::object(), false);
+    return start(false);
 }
 
 bool JsonStream::key(string_t& value)
@@ -149,7 +165,7 @@ bool JsonStream::end_object()
 
 bool JsonStream::start_array(std::size_t)
 {
-    return start(nlohmann::json::array(), true);
+    return start(true);
 }
 
 bool JsonStream::end_array()

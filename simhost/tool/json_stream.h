@@ -72,7 +72,11 @@ private:
     nlohmann::json* place(nlohmann::json empty);
     // A finished value: into its place, or handed over.
     void finish(nlohmann::json value);
-    bool start(nlohmann::json empty, bool array);
+    // Whether a value that starts now is built or handed over.
+    bool wanted() const;
+    // True for a scalar value that is not wanted, counted as passed.
+    bool skipped();
+    bool start(bool array);
     bool end();
 
     std::string file_;
