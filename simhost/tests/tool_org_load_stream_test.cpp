@@ -82,6 +82,26 @@ TEST(ToolOrganisationStream, KeysInAnyOrderLoadAlike)
     EXPECT_EQ(tree["folders"][1]["items"][0]["subject"], "Meeting");
 }
 
+TEST(ToolOrganisationStream, AFileFromAPipeLoadsAsOneOnDisk)
+{
+    simhost::testing::TempMachine on;
+    auto file = write_file(on, "org.json", organisation(2, 3, true).dump());
+    // Read twice, the load copies what cannot be read twice; a mistake still names the name given.
+    auto piped = simhost::testing::run_program(
+        {"/bin/sh", "-c", "cat \"$1\" | \"$2\" --dir \"$3\" org load /dev/stdin", "sh", file, SIMHOST_TOOL_PATH,
+         on.directory().string()});
+    ASSERT_EQ(piped.exit_code, 0) << piped.err;
+    auto shown = run_tool(on.directory(), {"mailbox", "show", "User 1", "--json"});
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_EQ(nlohmann::json::parse(shown.out)["folders"][0]["items"].size(), 3u);
+
+    auto broken = simhost::testing::run_program(
+        {"/bin/sh", "-c", "printf '{\"organisation\": 1,' | \"$1\" --dir \"$2\" org load /dev/stdin", "sh",
+         SIMHOST_TOOL_PATH, on.directory().string()});
+    EXPECT_EQ(broken.exit_code, 1);
+    EXPECT_EQ(broken.err.rfind("simhost: /dev/stdin: parse error at line 1", 0), 0u) << broken.err;
+}
+
 TEST(ToolOrganisationStream, AMistakeLateInTheFileChangesNothing)
 {
     simhost::testing::TempMachine on;

@@ -1,6 +1,5 @@
 // simhost org load: the mail organisation of the machine, its servers and its agent with
 // its registry Parameters.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -15,6 +14,7 @@
 #include "simhost/clock.h"
 #include "organisation_file.h"
 #include "organisation_items.h"
+#include "rereadable_file.h"
 #include "tool_command.h"
 
 namespace simhost::tool {
@@ -41,12 +41,11 @@ void write_agent_parameters(machine::Database& database, const AgentPart& agent,
 
 void load(const std::filesystem::path& file)
 {
-    // One open file for both readings, so that they read the same bytes even when the name
-    // comes to stand for another file meanwhile.
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ToolError(file.string() + ": cannot be read");
-    auto written = std::filesystem::last_write_time(file);
-    OrganisationFile organisation = read_organisation_file(in, file.string());
+    // The file is read twice: once for all but the items, then for the items as the folders
+    // they go into are made. One open file for both, so that they read the same bytes even
+    // when the name comes to stand for another file meanwhile.
+    RereadableFile input(file);
+    OrganisationFile organisation = read_organisation_file(input.stream(), file.string());
     auto database = machine::Database::open_machine();
     std::ostringstream summary;
     auto now = clock::now();  // the machine's clock, against which "age_days" counts
@@ -72,9 +71,8 @@ void load(const std::filesystem::path& file)
         }
         summary << ", " << organisation.containers.size() << " top-level container(s)";
         write_containers(database, site.id, std::exchange(organisation.containers, {}), folderIds);
-        write_items(database, in, file.string(), folderIds, now);
-        // Read twice, the file must not have changed in between.
-        if (std::filesystem::last_write_time(file) != written)
+        write_items(database, input.stream(), file.string(), folderIds, now);
+        if (input.changed())
             throw ToolError(file.string() + ": changed while it was being loaded; nothing of it was kept");
     });
     std::cout << summary.str() << '\n';
