@@ -8,7 +8,7 @@ namespace simhost::tool {
 void JsonStream::read(std::istream& in)
 {
     in.clear();
-    in.seekg(0);
+    if (!in.seekg(0)) throw ToolError(file_ + ": cannot be read again from its start");
     root_ = nullptr;
     frames_.clear();
     nlohmann::json::sax_parse(in, this);
@@ -31,37 +31,27 @@ std::string JsonStream::element_path() const
 
 nlohmann::json* JsonStream::place(nlohmann::json empty)
 {
-    if (frames_.empty()) {
-        if (!buildRoot_) return nullptr;
-        root_ = std::move(empty);
-        return &root_;
-    }
+    if (frames_.empty()) return &(root_ = std::move(empty));
     Frame& top = frames_.back();
-    if (!top.array) return top.value != nullptr ? &((*top.value)[top.key] = std::move(empty)) : nullptr;
-    switch (top.elements) {
-    case ArrayElements::keep:
-        if (top.value == nullptr) return nullptr;
-        top.value->push_back(std::move(empty));
-        return &top.value->back();
-    case ArrayElements::skip: return nullptr;
-    case ArrayElements::hand_over: top.element = std::move(empty); return &top.element;
-    }
-    return nullptr;
+    if (!top.array) return &((*top.value)[top.key] = std::move(empty));
+    if (top.elements == ArrayElements::hand_over) return &(top.element = std::move(empty));
+    top.value->push_back(std::move(empty));
+    return &top.value->back();
 }
 
 void JsonStream::finish(nlohmann::json value)
 {
     if (frames_.empty()) {
-        if (buildRoot_) root_ = std::move(value);
+        root_ = std::move(value);
         return;
     }
     Frame& top = frames_.back();
     if (!top.array) {
-        if (top.value != nullptr) (*top.value)[top.key] = std::move(value);
+        (*top.value)[top.key] = std::move(value);
         return;
     }
-    if (top.elements == ArrayElements::keep && top.value != nullptr) top.value->push_back(std::move(value));
     if (top.elements == ArrayElements::hand_over) take(std::move(value));
+    else top.value->push_back(std::move(value));
     ++top.index;
 }
 

@@ -24,7 +24,8 @@ public:
     JsonStream(std::string file, bool buildRoot) : file_(std::move(file)), buildRoot_(buildRoot) {}
 
     // Reads `in` from its start to its end; ToolError "FILE: parse error at line ..." for
-    // malformed JSON, "FILE: PATH.key: is given twice" for a key an object gives twice.
+    // malformed JSON, "FILE: PATH.key: is given twice" for a key that an object being built
+    // gives twice.
     void read(std::istream& in);
     // The value built (null when nothing is).
     nlohmann::json& root() { return root_; }
@@ -68,14 +69,14 @@ private:
         nlohmann::json element;  // the element being handed over
     };
 
-    // Where a value that starts now goes, put there empty: the place to build it, or null.
-    nlohmann::json* place(nlohmann::json empty);
-    // A finished value: into its place, or handed over.
-    void finish(nlohmann::json value);
     // Whether a value that starts now is built or handed over.
     bool wanted() const;
     // True for a scalar value that is not wanted, counted as passed.
     bool skipped();
+    // A wanted value that starts now, put empty where it goes: the place to build it.
+    nlohmann::json* place(nlohmann::json empty);
+    // A wanted scalar value: into its place, or handed over.
+    void finish(nlohmann::json value);
     bool start(bool array);
     bool end();
 
