@@ -13,8 +13,8 @@ namespace {
 // message without one) and then by `number`, which also names the message in its entry ID
 // and is taken afresh whenever the message arrives in a folder: so an index on (folder,
 // sort_time, number) gives a folder's contents in delivery order without reading the rest.
-// Every column that refers to a folder has an index: deleting a store or a folder looks up
-// what refers to it (its cascade), which would otherwise read the whole table each time.
+// Every column that refers to a store or a folder has an index: deleting one looks up what
+// refers to it (its cascade), which would otherwise read the whole table each time.
 constexpr std::string_view kMailSchema = R"sql(
 CREATE TABLE IF NOT EXISTS mail_stores (
     id             INTEGER PRIMARY KEY,
