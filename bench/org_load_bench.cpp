@@ -7,10 +7,12 @@
 //   the items do not stay in memory;
 // - 1,000,000 items loaded by the tool against a raw SQLite program inserting the same rows
 //   with kept statements in one transaction into the same kind of machine database.
+// Times are the least of 3 runs.
 // Run: build/release/bench/org_load_bench [--mailboxes N]
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +37,7 @@ using namespace std::chrono;
 constexpr int kPerContainer = 100;
 constexpr int kItemsPerMailbox = 20;
 constexpr int kItemSize = 2000;
+constexpr int kRuns = 3;
 constexpr uint32_t kMessageClassTag = 0x001A001E;  // PR_MESSAGE_CLASS
 constexpr uint32_t kSubjectTag = 0x0037001E;       // PR_SUBJECT
 constexpr int64_t kReadFlag = 0x1;                 // MSGFLAG_READ
@@ -232,36 +235,61 @@ void check_same_rows(const fs::path& first, const fs::path& second)
             throw std::runtime_error(std::string("the tool and the raw program wrote different rows of ") + table);
 }
 
+// A machine made for one measurement, gone afterwards.
+class BenchMachine {
+public:
+    BenchMachine() : directory_(fresh_machine()) {}
+    BenchMachine(const BenchMachine&) = delete;
+    BenchMachine& operator=(const BenchMachine&) = delete;
+    ~BenchMachine()
+    {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+    const fs::path& directory() const { return directory_; }
+
+private:
+    fs::path directory_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     try {
         int mailboxes = single_option(argc, argv, "--mailboxes", 10000, 100000, "org_load_bench [--mailboxes N]");
-        std::vector<fs::path> machines;
-        auto machine = [&] { return machines.emplace_back(fresh_machine()); };
-
-        fs::path replaced = machine();
-        write_organisation(replaced / "org.json", mailboxes);
-        Run loaded = load(replaced, replaced / "org.json");
-        Run again = load(replaced, replaced / "org.json");
+        // Each figure is the least of a few runs, the runs compared taking turns, so that what
+        // else the machine does at a moment weighs on neither side alone.
+        Run loaded{1e9, 0}, replaced{1e9, 0}, full{1e9, 0};
+        double raw = 1e9;
+        for (int run = 0; run < kRuns; ++run) {
+            BenchMachine machine;
+            write_organisation(machine.directory() / "org.json", mailboxes);
+            loaded.seconds = std::min(loaded.seconds, load(machine.directory(), machine.directory() / "org.json").seconds);
+            replaced.seconds =
+                std::min(replaced.seconds, load(machine.directory(), machine.directory() / "org.json").seconds);
+        }
         std::printf("%d mailboxes of %d items: load %.3f s, replace %.3f s (%.2f times the load)\n", mailboxes,
-                    kItemsPerMailbox, loaded.seconds, again.seconds, again.seconds / loaded.seconds);
+                    kItemsPerMailbox, loaded.seconds, replaced.seconds, replaced.seconds / loaded.seconds);
 
-        fs::path measured = machine();
-        write_organisation(measured / "org.json", 300000 / kItemsPerMailbox);
-        Run memory = load(measured, measured / "org.json");
-        std::printf("300,000 items: load %.3f s, peak memory %.1f MB\n", memory.seconds, memory.peak_megabytes);
+        {
+            BenchMachine machine;
+            write_organisation(machine.directory() / "org.json", 300000 / kItemsPerMailbox);
+            Run memory = load(machine.directory(), machine.directory() / "org.json");
+            std::printf("300,000 items: load %.3f s, peak memory %.1f MB\n", memory.seconds, memory.peak_megabytes);
+        }
 
-        fs::path tool = machine(), raw = machine();
-        write_organisation(tool / "org.json", 1000000 / kItemsPerMailbox);
-        Run full = load(tool, tool / "org.json");
-        double rawSeconds = raw_insert(raw, 1000000 / kItemsPerMailbox);
-        check_same_rows(tool, raw);
+        for (int run = 0; run < kRuns; ++run) {
+            BenchMachine tool, rawMachine;
+            write_organisation(tool.directory() / "org.json", 1000000 / kItemsPerMailbox);
+            Run once = load(tool.directory(), tool.directory() / "org.json");
+            if (once.seconds < full.seconds) full = once;
+            raw = std::min(raw, raw_insert(rawMachine.directory(), 1000000 / kItemsPerMailbox));
+            check_same_rows(tool.directory(), rawMachine.directory());
+        }
         std::printf("1,000,000 items: simhost org load %.3f s (peak memory %.1f MB), raw SQLite insert of the same "
                     "rows %.3f s (%.2f times raw)\n",
-                    full.seconds, full.peak_megabytes, rawSeconds, full.seconds / rawSeconds);
-        for (const auto& used : machines) fs::remove_all(used);
+                    full.seconds, full.peak_megabytes, raw, full.seconds / raw);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "org_load_bench: %s\n", error.what());
         return 1;

@@ -60,8 +60,12 @@ public:
     {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        sqlite3_stmt*& slot = idle_[sqlite3_sql(statement)];
-        if (slot == nullptr) slot = statement;
+        // Looked up by its text as it is: a statement comes back at every use, and a key string
+        // made for each would cost an allocation a use.
+        std::string_view sql = sqlite3_sql(statement);
+        auto found = idle_.find(sql);
+        if (found == idle_.end()) found = idle_.emplace(std::string(sql), nullptr).first;
+        if (found->second == nullptr) found->second = statement;
         else sqlite3_finalize(statement);
     }
 

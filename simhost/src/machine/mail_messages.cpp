@@ -32,6 +32,7 @@ void write_properties(Database& database, int64_t messageId, const MessageConten
         property.bind_all(messageId, value.tag, value.value);
         property.run();
     }
+    if (content.recipients.empty()) return;  // most stored messages: items loaded or kept
     auto recipient =
         database.prepare("INSERT OR REPLACE INTO mail_recipients (message_id, position, tag, value) VALUES (?, ?, ?, ?)");
     for (std::size_t position = 0; position < content.recipients.size(); ++position) {
