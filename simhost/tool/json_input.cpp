@@ -17,11 +17,16 @@ nlohmann::json read_json_file(const std::filesystem::path& file)
     try {
         return nlohmann::json::parse(text.str());
     } catch (const nlohmann::json::parse_error& error) {
-        // The library's message names the line and column.
-        std::string message = error.what();
-        auto start = message.find("parse error");
-        throw ToolError(file.string() + ": " + (start == std::string::npos ? message : message.substr(start)));
+        throw_parse_error(file.string(), error);
     }
+}
+
+void throw_parse_error(const std::string& file, const std::exception& error)
+{
+    // The library's message names the line and column.
+    std::string message = error.what();
+    auto start = message.find("parse error");
+    throw ToolError(file + ": " + (start == std::string::npos ? message : message.substr(start)));
 }
 
 std::string child_path(std::string_view path, std::string_view key)

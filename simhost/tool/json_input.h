@@ -13,6 +13,9 @@ namespace simhost::tool {
 // The parsed file; ToolError "FILE: ..." when it cannot be read or parsed (with its line).
 nlohmann::json read_json_file(const std::filesystem::path& file);
 
+// ToolError "FILE: parse error at line L, column C: ..." for the parser's error.
+[[noreturn]] void throw_parse_error(const std::string& file, const std::exception& error);
+
 // Checks on one value at `path` (like "agent.server" or "[3]") of `file`; each throws
 // ToolError "FILE: PATH: ..." when the value is missing or of another shape.
 class JsonReader {

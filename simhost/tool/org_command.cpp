@@ -13,6 +13,8 @@
 #include "machine/organisation.h"
 #include "simhost/clock.h"
 #include "organisation_file.h"
+#include "organisation_items.h"
+#include "rereadable_file.h"
 #include "tool_command.h"
 
 namespace simhost::tool {
@@ -39,15 +41,23 @@ void write_agent_parameters(machine::Database& database, const AgentPart& agent,
 
 void load(const std::filesystem::path& file)
 {
-    OrganisationFile organisation = read_organisation_file(file);
+    // The file is read twice: once for all but the items, then for the items as the folders
+    // they go into are made. One open file for both, so that they read the same bytes even
+    // when the name comes to stand for another file meanwhile.
+    RereadableFile input(file);
+    OrganisationFile organisation = read_organisation_file(input.stream(), file.string());
     auto database = machine::Database::open_machine();
     std::ostringstream summary;
     auto now = clock::now();  // the machine's clock, against which "age_days" counts
-    database.transaction([&] {
+    // The load deletes the organisation it replaces a table at a time and writes only rows
+    // whose references hold: the references' per-row checks and cascades would cost more
+    // than the whole load.
+    database.transaction_without_reference_checks([&] {
         machine::Site site =
             machine::replace_organisation(database, organisation.organisation, organisation.site, organisation.servers);
         summary << "organisation " << organisation.organisation << " loaded: site " << site.name << ", "
                   << site.servers.size() << " server(s)";
+        FolderIds folderIds;
         if (const auto& agent = organisation.agent) {
             std::string siteDn = machine::recipients_dn_prefix(organisation.organisation, organisation.site);
             std::string dn = siteDn + agent->common_name;
@@ -56,12 +66,14 @@ void load(const std::filesystem::path& file)
             machine::add_agent(database, {agent->service, site.id, agent->server, agent->common_name,
                                           agent->object_guid, object.id});
             write_agent_parameters(database, *agent, siteDn);
-            auto store = machine::add_mail_store(database, object.id, agent->server);
-            write_mailbox(database, store.id, {}, {}, now);
+            write_mailbox(database, machine::add_mail_store(database, object.id, agent->server), {}, {}, folderIds);
             summary << ", agent " << agent->service << " (" << dn << ")";
         }
-        write_containers(database, site.id, organisation.containers, now);
         summary << ", " << organisation.containers.size() << " top-level container(s)";
+        write_containers(database, site.id, std::exchange(organisation.containers, {}), folderIds);
+        write_items(database, input.stream(), file.string(), folderIds, now);
+        if (input.changed())
+            throw ToolError(file.string() + ": changed while it was being loaded; nothing of it was kept");
     });
     std::cout << summary.str() << '\n';
 }

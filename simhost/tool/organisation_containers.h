@@ -1,11 +1,12 @@
 // The recipient containers of an organisation file, read and checked, and written to the
 // machine: containers as they nest, recipients of every type, and each mail user's mailbox
-// with its folders and items.
+// with its folders (their items stream in afterwards, see organisation_items.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,22 +14,13 @@
 
 #include "json_input.h"
 #include "machine/database.h"
-#include "simhost/clock.h"
+#include "machine/mail_store.h"
 
 namespace simhost::tool {
 
-struct ItemPart {
-    std::string subject;
-    std::string body;
-    std::string message_class;
-    std::optional<clock::TimePoint> delivered;  // from "delivered"
-    std::optional<double> age_days;             // from "age_days", against the clock at load
-    std::optional<int64_t> size;
-};
-
 struct FolderPart {
     std::string name;
-    std::vector<ItemPart> items;
+    std::string path;  // its JSON path in the file, by which its items find it
     std::vector<FolderPart> folders;
 };
 
@@ -73,13 +65,16 @@ std::vector<ContainerPart> read_containers(const JsonReader& reader, const nlohm
                                            const std::string& siteDn, const std::vector<std::string>& servers,
                                            TakenDns& takenDns);
 
-// Writes the containers into the site, `now` giving the items' "age_days" their time.
-// Inside the caller's transaction.
+// The folders made from the file, by their JSON path.
+using FolderIds = std::unordered_map<std::string, int64_t>;
+
+// Writes the containers into the site, their mailboxes with their folders (but not the
+// folders' items), each folder into `folderIds`. Inside the caller's transaction.
 void write_containers(machine::Database& database, int64_t siteId, const std::vector<ContainerPart>& containers,
-                      clock::TimePoint now);
+                      FolderIds& folderIds);
 
 // Gives a mail user's store (already made) the folders of the file and the default ones.
-void write_mailbox(machine::Database& database, int64_t storeId, const std::vector<FolderPart>& folders,
-                   const StorePart& store, clock::TimePoint now);
+void write_mailbox(machine::Database& database, machine::MailStore mailbox, const std::vector<FolderPart>& folders,
+                   const StorePart& store, FolderIds& folderIds);
 
 }  // namespace simhost::tool

@@ -1,9 +1,7 @@
 // Reading the "containers" of an organisation file: every value is checked, and a
 // mistake names the file and the JSON path at fault.
 #include <algorithm>
-#include <cmath>
 
-#include "machine/iso_time.h"
 #include "machine/organisation.h"
 #include "organisation_containers.h"
 #include "simhost/mapi_addressbook.h"
@@ -48,14 +46,6 @@ const nlohmann::json& array_at(const JsonReader& reader, const nlohmann::json& p
     return *found;
 }
 
-std::string text_at(const JsonReader& reader, const nlohmann::json& parent, std::string_view key, std::string_view path)
-{
-    auto found = parent.find(std::string(key));
-    if (found == parent.end()) return {};
-    if (!found->is_string()) reader.fail(child_path(path, key), "must be a string");
-    return found->get<std::string>();
-}
-
 // A name that becomes part of a DN.
 std::string dn_part(const JsonReader& reader, const nlohmann::json& parent, std::string_view key, std::string_view path)
 {
@@ -89,38 +79,6 @@ std::vector<uint32_t> read_tags(const JsonReader& reader, const nlohmann::json& 
     return tags;
 }
 
-ItemPart read_item(const JsonReader& reader, const nlohmann::json& value, const std::string& path)
-{
-    reader.object(value, path);
-    reader.only_keys(value, {"subject", "body", "message_class", "delivered", "age_days", "size"}, path);
-    ItemPart item{text_at(reader, value, "subject", path), text_at(reader, value, "body", path),
-                  text_at(reader, value, "message_class", path), {}, {}, {}};
-    if (item.message_class.empty()) item.message_class = "IPM.Note";
-    auto delivered = value.find("delivered");
-    auto age = value.find("age_days");
-    if (delivered != value.end() && age != value.end())
-        reader.fail(path, "gives both \"delivered\" and \"age_days\"; give one");
-    if (delivered != value.end()) {
-        std::string at = child_path(path, "delivered");
-        if (!delivered->is_string()) reader.fail(at, "must be a UTC time like 2024-03-11T23:59:30Z");
-        item.delivered = machine::parse_utc_iso(delivered->get<std::string>());
-        if (!item.delivered) reader.fail(at, "must be a UTC time like 2024-03-11T23:59:30Z");
-    }
-    if (age != value.end()) {
-        std::string at = child_path(path, "age_days");
-        // Ten thousand years either way keeps every delivery time a file time can hold.
-        if (!age->is_number() || !std::isfinite(age->get<double>()) || std::fabs(age->get<double>()) > 3650000.0)
-            reader.fail(at, "must be a number of days between -3650000 and 3650000");
-        item.age_days = age->get<double>();
-    }
-    if (auto size = value.find("size"); size != value.end()) {
-        if (!size->is_number_integer() || size->get<int64_t>() < 0 || size->get<int64_t>() > 2147483647)
-            reader.fail(child_path(path, "size"), "must be a whole number of bytes from 0 to 2147483647");
-        item.size = size->get<int64_t>();
-    }
-    return item;
-}
-
 // The folders below `parent`, which is `depth` levels deep (a mailbox is 0).
 std::vector<FolderPart> read_folders(const JsonReader& reader, const nlohmann::json& parent, const std::string& path,
                                      std::size_t depth)
@@ -134,12 +92,10 @@ std::vector<FolderPart> read_folders(const JsonReader& reader, const nlohmann::j
             reader.fail(folderPath, "nests folders deeper than " + std::to_string(kMaxNesting) + " levels");
         const auto& value = reader.object(values[index], folderPath);
         reader.only_keys(value, {"name", "items", "folders"}, folderPath);
-        FolderPart folder{reader.name(value, "name", folderPath), {}, {}};
+        FolderPart folder{reader.name(value, "name", folderPath), folderPath, {}};
         if (std::ranges::any_of(folders, [&](const FolderPart& other) { return machine::same_name(other.name, folder.name); }))
             reader.fail(child_path(folderPath, "name"), folder.name + " is named twice in one folder");
-        const auto& items = array_at(reader, value, "items", folderPath);
-        for (std::size_t item = 0; item < items.size(); ++item)
-            folder.items.push_back(read_item(reader, items[item], index_path(child_path(folderPath, "items"), item)));
+        array_at(reader, value, "items", folderPath);  // read as the file streams in, once the folders are made
         folder.folders = read_folders(reader, value, folderPath, depth + 1);
         folders.push_back(std::move(folder));
     }

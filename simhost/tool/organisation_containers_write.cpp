@@ -1,10 +1,7 @@
 // Writing the containers of an organisation file into the machine's directory and stores.
 #include <algorithm>
-#include <cmath>
 
 #include "machine/directory.h"
-#include "machine/iso_time.h"
-#include "machine/mail_messages.h"
 #include "machine/mail_store.h"
 #include "machine/organisation.h"
 #include "organisation_containers.h"
@@ -13,17 +10,15 @@
 namespace simhost::tool {
 namespace {
 
-constexpr int64_t kFileTimeDay = 864000000000;  // 100 ns units in one day
-
 struct DefaultFolder {
     std::string_view name;
-    machine::SpecialFolder kind;
+    std::optional<int64_t> machine::MailStore::*slot;
 };
 constexpr DefaultFolder kDefaultFolders[] = {
-    {"Inbox", machine::SpecialFolder::inbox},
-    {"Outbox", machine::SpecialFolder::outbox},
-    {"Sent Items", machine::SpecialFolder::sent_items},
-    {"Deleted Items", machine::SpecialFolder::deleted_items},
+    {"Inbox", &machine::MailStore::inbox},
+    {"Outbox", &machine::MailStore::outbox},
+    {"Sent Items", &machine::MailStore::sent_items},
+    {"Deleted Items", &machine::MailStore::deleted_items},
 };
 
 bool is_without(const StorePart& store, std::string_view name)
@@ -31,32 +26,18 @@ bool is_without(const StorePart& store, std::string_view name)
     return std::ranges::any_of(store.without, [&](const std::string& special) { return machine::same_name(special, name); });
 }
 
-machine::MessageContent item_content(const ItemPart& item, clock::TimePoint now)
-{
-    machine::MessageContent content;
-    if (item.delivered) content.delivery_time = machine::to_file_time(*item.delivered);
-    if (item.age_days)
-        content.delivery_time = machine::to_file_time(now) - std::llround(*item.age_days * static_cast<double>(kFileTimeDay));
-    content.size = item.size;
-    content.flags = MSGFLAG_READ;
-    content.properties.push_back({PR_MESSAGE_CLASS, item.message_class});
-    content.properties.push_back({PR_SUBJECT, item.subject});
-    if (!item.body.empty()) content.properties.push_back({PR_BODY, item.body});
-    return content;
-}
-
 void write_folders(machine::Database& database, int64_t storeId, int64_t parentId, const std::vector<FolderPart>& folders,
-                   clock::TimePoint now)
+                   FolderIds& folderIds)
 {
     for (const FolderPart& folder : folders) {
         auto made = machine::add_folder(database, storeId, parentId, folder.name);
-        for (const ItemPart& item : folder.items) machine::add_message(database, made.id, item_content(item, now));
-        write_folders(database, storeId, made.id, folder.folders, now);
+        folderIds.emplace(folder.path, made.id);
+        write_folders(database, storeId, made.id, folder.folders, folderIds);
     }
 }
 
 void write_container(machine::Database& database, int64_t siteId, std::optional<int64_t> parentId,
-                     const ContainerPart& container, clock::TimePoint now)
+                     const ContainerPart& container, FolderIds& folderIds)
 {
     auto object = machine::add_directory_object(database, siteId, parentId, container.dn, container.name, "container");
     for (const RecipientPart& recipient : container.recipients) {
@@ -67,36 +48,37 @@ void write_container(machine::Database& database, int64_t siteId, std::optional<
             machine::set_object_property(database, entry.id,
                                          {PROP_TAG(PT_ERROR, PROP_ID(tag)), int64_t{MAPI_E_NOT_FOUND}});
         if (recipient.type != "mailuser") continue;
-        auto store = machine::add_mail_store(database, entry.id, recipient.server);
-        write_mailbox(database, store.id, recipient.folders, recipient.store, now);
+        write_mailbox(database, machine::add_mail_store(database, entry.id, recipient.server), recipient.folders,
+                      recipient.store, folderIds);
     }
-    for (const ContainerPart& child : container.containers) write_container(database, siteId, object.id, child, now);
+    for (const ContainerPart& child : container.containers) write_container(database, siteId, object.id, child, folderIds);
 }
 
 }  // namespace
 
 void write_containers(machine::Database& database, int64_t siteId, const std::vector<ContainerPart>& containers,
-                      clock::TimePoint now)
+                      FolderIds& folderIds)
 {
-    for (const ContainerPart& container : containers) write_container(database, siteId, std::nullopt, container, now);
+    for (const ContainerPart& container : containers)
+        write_container(database, siteId, std::nullopt, container, folderIds);
 }
 
-void write_mailbox(machine::Database& database, int64_t storeId, const std::vector<FolderPart>& folders,
-                   const StorePart& store, clock::TimePoint now)
+void write_mailbox(machine::Database& database, machine::MailStore mailbox, const std::vector<FolderPart>& folders,
+                   const StorePart& store, FolderIds& folderIds)
 {
-    auto made = machine::find_mail_store(database, storeId);
-    int64_t top = *made->ipm_subtree;
-    write_folders(database, storeId, top, folders, now);
+    int64_t top = *mailbox.ipm_subtree;
+    write_folders(database, mailbox.id, top, folders, folderIds);
     for (const DefaultFolder& special : kDefaultFolders) {
         if (is_without(store, special.name)) continue;
-        auto folder = machine::find_child_folder(database, top, special.name);
-        int64_t id = folder ? folder->id : machine::add_folder(database, storeId, top, special.name).id;
-        machine::set_special_folder(database, storeId, special.kind, id);
+        // The store is new: the folders below its top are the file's.
+        auto named = std::ranges::find_if(folders, [&](const FolderPart& folder) { return machine::same_name(folder.name, special.name); });
+        mailbox.*special.slot =
+            named != folders.end() ? folderIds.at(named->path) : machine::add_folder(database, mailbox.id, top, special.name).id;
     }
-    if (is_without(store, machine::kTopOfInformationStore))
-        machine::set_special_folder(database, storeId, machine::SpecialFolder::ipm_subtree, std::nullopt);
-    machine::set_store_folder_mask(database, storeId, store.valid_folder_mask);
-    machine::set_store_withheld(database, storeId, store.withhold);
+    if (is_without(store, machine::kTopOfInformationStore)) mailbox.ipm_subtree = std::nullopt;
+    mailbox.folder_mask = store.valid_folder_mask;
+    mailbox.withheld = store.withhold;
+    machine::set_store_settings(database, mailbox);
 }
 
 }  // namespace simhost::tool

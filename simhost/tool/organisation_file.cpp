@@ -5,6 +5,7 @@
 
 #include "common/utf16.h"
 #include "json_input.h"
+#include "json_stream.h"
 #include "machine/organisation.h"
 
 namespace simhost::tool {
@@ -53,12 +54,30 @@ AgentPart read_agent(const JsonReader& reader, const nlohmann::json& value, cons
     return agent;
 }
 
+// Builds the whole file but the elements of "items" arrays: they are what a file has most of.
+class ItemlessStream final : public JsonStream {
+public:
+    explicit ItemlessStream(const std::string& file) : JsonStream(file, true) {}
+
+private:
+    ArrayElements elements_of(std::string_view key, bool building) override
+    {
+        return building && key != "items" ? ArrayElements::keep : ArrayElements::skip;
+    }
+    void take(nlohmann::json) override {}
+};
+
 }  // namespace
 
-OrganisationFile read_organisation_file(const std::filesystem::path& file)
+OrganisationFile read_organisation_file(std::istream& in, const std::string& file)
 {
-    JsonReader reader(file.string());
-    nlohmann::json root = read_json_file(file);
+    JsonReader reader(file);
+    nlohmann::json root;
+    {
+        ItemlessStream stream(file);
+        stream.read(in);
+        root = std::move(stream.root());
+    }
     reader.object(root, "");
     reader.only_keys(root, {"organisation", "site", "servers", "agent", "containers"}, "");
     OrganisationFile organisation{dn_name(reader, root, "organisation", ""), dn_name(reader, root, "site", ""), {}, {}, {}};

@@ -2,7 +2,7 @@
 // site and servers, the agent, and the recipient containers with their mailboxes.
 #pragma once
 
-#include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +26,9 @@ struct OrganisationFile {
     std::vector<ContainerPart> containers;
 };
 
-// ToolError naming the file and the JSON path for anything malformed.
-OrganisationFile read_organisation_file(const std::filesystem::path& file);
+// Reads `in` (the file named `file`) from its start: everything but the folders' items,
+// which organisation_items.h streams in once the folders are made. ToolError naming the
+// file and the line or the JSON path for anything malformed, the items' syntax included.
+OrganisationFile read_organisation_file(std::istream& in, const std::string& file);
 
 }  // namespace simhost::tool

@@ -60,8 +60,12 @@ public:
     {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        sqlite3_stmt*& slot = idle_[sqlite3_sql(statement)];
-        if (slot == nullptr) slot = statement;
+        // Looked up by its text as it is: a statement comes back at every use, and a key string
+        // made for each would cost an allocation a use.
+        std::string_view sql = sqlite3_sql(statement);
+        auto found = idle_.find(sql);
+        if (found == idle_.end()) found = idle_.emplace(std::string(sql), nullptr).first;
+        if (found->second == nullptr) found->second = statement;
         else sqlite3_finalize(statement);
     }
 
@@ -414,6 +418,19 @@ Database::TransactionScope::~TransactionScope()
     // A failure inside a nested scope spoils the whole transaction: the outermost one rolls
     // back when the exception reaches it.
     if (outermost_) database_.roll_back();
+}
+
+Database::ReferenceChecksOff::ReferenceChecksOff(Database& database) : database_(database)
+{
+    // SQLite ignores the setting inside a transaction, so a nested use would check anyway.
+    if (database.transactionDepth_ != 0)
+        throw DatabaseError("reference checks can be turned off outside a transaction only");
+    database.exec("PRAGMA foreign_keys=OFF");
+}
+
+Database::ReferenceChecksOff::~ReferenceChecksOff()
+{
+    sqlite3_exec(database_.connection_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
 }
 
 void Database::begin()

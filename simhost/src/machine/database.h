@@ -193,6 +193,17 @@ public:
         }
     }
 
+    // Runs `work` as transaction() does, as the outermost transaction, with the references
+    // between tables neither checked nor cascaded: for a bulk writer that writes only rows
+    // whose references hold and deletes what refers to a row itself, where the per-row work
+    // of the references would cost more than the writing. Enforced again afterwards.
+    template <typename Work>
+    decltype(auto) transaction_without_reference_checks(Work&& work)
+    {
+        ReferenceChecksOff checksOff(*this);
+        return transaction(std::forward<Work>(work));
+    }
+
     // Creates an area's tables (CREATE ... IF NOT EXISTS statements) once per connection,
     // so every area keeps its schema in its own file and makes it on first use. Inside a
     // transaction the area counts as made for the rest of it.
@@ -211,6 +222,19 @@ private:
         Database& database_;
         bool outermost_;
         bool done_ = false;
+    };
+
+    // Turns the connection's reference checks off for its lifetime (outside a transaction
+    // only, where the setting takes effect).
+    class ReferenceChecksOff {
+    public:
+        explicit ReferenceChecksOff(Database& database);
+        ReferenceChecksOff(const ReferenceChecksOff&) = delete;
+        ReferenceChecksOff& operator=(const ReferenceChecksOff&) = delete;
+        ~ReferenceChecksOff();
+
+    private:
+        Database& database_;
     };
 
     explicit Database(sqlite3* connection);

@@ -7,6 +7,8 @@
 namespace simhost::machine {
 namespace {
 
+// The parent and the site of an object are indexed: deleting an object or a site looks up
+// the objects that refer to it (its cascade), which would otherwise read the whole table.
 constexpr std::string_view kDirectorySchema = R"sql(
 CREATE TABLE IF NOT EXISTS directory_objects (
     id           INTEGER PRIMARY KEY,
@@ -16,6 +18,8 @@ CREATE TABLE IF NOT EXISTS directory_objects (
     display_name TEXT NOT NULL,
     object_class TEXT NOT NULL
 );
+CREATE INDEX IF NOT EXISTS directory_objects_by_parent ON directory_objects(parent_id);
+CREATE INDEX IF NOT EXISTS directory_objects_by_site ON directory_objects(site_id);
 CREATE TABLE IF NOT EXISTS directory_properties (
     object_id   INTEGER NOT NULL REFERENCES directory_objects(id) ON DELETE CASCADE,
     property_id INTEGER NOT NULL,
@@ -49,10 +53,16 @@ void ensure_directory_schema(Database& database)
     database.ensure_schema("directory", kDirectorySchema);
 }
 
-void unlink_site_objects(Database& database, int64_t siteId)
+void delete_site_objects(Database& database, int64_t siteId)
 {
     ensure_directory_schema(database);
+    // Where references are enforced, a container's deletion cascades to what it holds, as
+    // deep as containers nest, and the database follows a cascade no deeper than its trigger
+    // depth: cut the links first, so that each object goes by itself.
     database.run("UPDATE directory_objects SET parent_id = NULL WHERE site_id = ? AND parent_id IS NOT NULL", siteId);
+    database.run("DELETE FROM directory_properties WHERE object_id IN (SELECT id FROM directory_objects WHERE site_id = ?)",
+                 siteId);
+    database.run("DELETE FROM directory_objects WHERE site_id = ?", siteId);
 }
 
 DirectoryObject add_directory_object(Database& database, int64_t siteId, std::optional<int64_t> parentId,

@@ -26,10 +26,10 @@ struct DirectoryObject {
     std::string object_class;  // "mailuser", "distlist", "remote", "container"
 };
 
-// Cuts the links between the site's containers and what they hold (each object comes to be
-// directly in the site), so that deleting the site cascades one level only, however deep
-// its containers nest.
-void unlink_site_objects(Database& database, int64_t siteId);
+// Deletes the site's objects with their properties, a table at a time, so that it does not
+// rest on the references' cascades (which a bulk writer turns off). What else refers to an
+// object (a mailbox, an agent) goes first.
+void delete_site_objects(Database& database, int64_t siteId);
 
 // A new object; DatabaseError when the DN is taken.
 DirectoryObject add_directory_object(Database& database, int64_t siteId, std::optional<int64_t> parentId,

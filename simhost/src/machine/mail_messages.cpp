@@ -32,6 +32,7 @@ void write_properties(Database& database, int64_t messageId, const MessageConten
         property.bind_all(messageId, value.tag, value.value);
         property.run();
     }
+    if (content.recipients.empty()) return;  // most stored messages: items loaded or kept
     auto recipient =
         database.prepare("INSERT OR REPLACE INTO mail_recipients (message_id, position, tag, value) VALUES (?, ?, ?, ?)");
     for (std::size_t position = 0; position < content.recipients.size(); ++position) {
@@ -74,8 +75,19 @@ std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder orde
 MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content)
 {
     ensure_mail_schema(database);
+    return database.transaction([&] { return add_message(database, folderId, content, next_number(database)); });
+}
+
+int64_t next_message_number(Database& database)
+{
+    ensure_mail_schema(database);
+    return next_number(database);
+}
+
+MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content, int64_t number)
+{
+    ensure_mail_schema(database);
     return database.transaction([&] {
-        int64_t number = next_number(database);
         database.run("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, flags) "
                      "VALUES (?, ?, ?, ?, ?, ?)",
                      folderId, number, content.delivery_time.value_or(kNoDeliveryTime), content.delivery_time,

@@ -13,6 +13,8 @@ namespace {
 // message without one) and then by `number`, which also names the message in its entry ID
 // and is taken afresh whenever the message arrives in a folder: so an index on (folder,
 // sort_time, number) gives a folder's contents in delivery order without reading the rest.
+// Every column that refers to a store or a folder has an index: deleting one looks up what
+// refers to it (its cascade), which would otherwise read the whole table each time.
 constexpr std::string_view kMailSchema = R"sql(
 CREATE TABLE IF NOT EXISTS mail_stores (
     id             INTEGER PRIMARY KEY,
@@ -35,6 +37,7 @@ CREATE TABLE IF NOT EXISTS mail_folders (
     comment   TEXT
 );
 CREATE INDEX IF NOT EXISTS mail_folders_by_parent ON mail_folders(parent_id, id);
+CREATE INDEX IF NOT EXISTS mail_folders_by_store ON mail_folders(store_id);
 CREATE TABLE IF NOT EXISTS mail_messages (
     id            INTEGER PRIMARY KEY,
     folder_id     INTEGER NOT NULL REFERENCES mail_folders(id) ON DELETE CASCADE,
@@ -75,18 +78,6 @@ constexpr std::string_view kStoreColumns =
     "SELECT id, owner_id, server, root_folder, ipm_subtree, inbox, outbox, deleted_items, sent_items, folder_mask, "
     "withheld FROM mail_stores ";
 constexpr std::string_view kFolderColumns = "SELECT id, store_id, parent_id, name, comment FROM mail_folders ";
-
-std::string_view column_of(SpecialFolder kind)
-{
-    switch (kind) {
-    case SpecialFolder::ipm_subtree: return "ipm_subtree";
-    case SpecialFolder::inbox: return "inbox";
-    case SpecialFolder::outbox: return "outbox";
-    case SpecialFolder::deleted_items: return "deleted_items";
-    case SpecialFolder::sent_items: return "sent_items";
-    }
-    return "ipm_subtree";
-}
 
 std::vector<uint32_t> parse_tags(const std::string& text)
 {
@@ -168,7 +159,13 @@ MailStore add_mail_store(Database& database, int64_t ownerId, std::string_view s
         int64_t root = database.last_insert_id();
         MailFolder top = add_folder(database, storeId, root, kTopOfInformationStore);
         database.run("UPDATE mail_stores SET root_folder = ?, ipm_subtree = ? WHERE id = ?", root, top.id, storeId);
-        return *find_mail_store(database, storeId);
+        MailStore made;
+        made.id = storeId;
+        made.owner_id = ownerId;
+        made.server = server;
+        made.root_folder = root;
+        made.ipm_subtree = top.id;
+        return made;
     });
 }
 
@@ -188,36 +185,37 @@ std::optional<MailStore> find_mail_store_of_owner(Database& database, int64_t ow
     return store_from(*row);
 }
 
-void set_special_folder(Database& database, int64_t storeId, SpecialFolder kind, std::optional<int64_t> folderId)
+void set_store_settings(Database& database, const MailStore& store)
 {
     ensure_mail_schema(database);
-    database.run("UPDATE mail_stores SET " + std::string(column_of(kind)) + " = ? WHERE id = ?", folderId, storeId);
-}
-
-void set_store_folder_mask(Database& database, int64_t storeId, std::optional<uint32_t> mask)
-{
-    ensure_mail_schema(database);
-    database.run("UPDATE mail_stores SET folder_mask = ? WHERE id = ?", mask, storeId);
-}
-
-void set_store_withheld(Database& database, int64_t storeId, const std::vector<uint32_t>& tags)
-{
-    ensure_mail_schema(database);
-    std::string text;
-    for (uint32_t tag : tags) {
+    std::string withheld;
+    for (uint32_t tag : store.withheld) {
         char word[12];
         std::snprintf(word, sizeof word, "%08X ", tag);
-        text += word;
+        withheld += word;
     }
-    database.run("UPDATE mail_stores SET withheld = ? WHERE id = ?", text, storeId);
+    database.run("UPDATE mail_stores SET ipm_subtree = ?, inbox = ?, outbox = ?, deleted_items = ?, sent_items = ?, "
+                 "folder_mask = ?, withheld = ? WHERE id = ?",
+                 store.ipm_subtree, store.inbox, store.outbox, store.deleted_items, store.sent_items, store.folder_mask,
+                 withheld, store.id);
 }
 
-void unlink_site_folders(Database& database, int64_t siteId)
+void delete_site_mailboxes(Database& database, int64_t siteId)
 {
     ensure_mail_schema(database);
-    database.run("UPDATE mail_folders SET parent_id = NULL WHERE parent_id IS NOT NULL AND store_id IN "
-                 "(SELECT s.id FROM mail_stores s JOIN directory_objects o ON o.id = s.owner_id WHERE o.site_id = ?)",
-                 siteId);
+    const std::string stores =
+        "(SELECT s.id FROM mail_stores s JOIN directory_objects o ON o.id = s.owner_id WHERE o.site_id = ?1)";
+    const std::string folders = "(SELECT id FROM mail_folders WHERE store_id IN " + stores + ")";
+    const std::string messages = "(SELECT id FROM mail_messages WHERE folder_id IN " + folders + ")";
+    // Where references are enforced, a folder's deletion cascades to its subfolders, as deep
+    // as they nest, and the database follows a cascade no deeper than its trigger depth: cut
+    // the links first, so that each folder goes by itself.
+    database.run("UPDATE mail_folders SET parent_id = NULL WHERE parent_id IS NOT NULL AND store_id IN " + stores, siteId);
+    database.run("DELETE FROM mail_recipients WHERE message_id IN " + messages, siteId);
+    database.run("DELETE FROM mail_message_properties WHERE message_id IN " + messages, siteId);
+    database.run("DELETE FROM mail_messages WHERE folder_id IN " + folders, siteId);
+    database.run("DELETE FROM mail_folders WHERE store_id IN " + stores, siteId);
+    database.run("DELETE FROM mail_stores WHERE id IN " + stores, siteId);
 }
 
 MailFolder add_folder(Database& database, int64_t storeId, int64_t parentId, std::string_view name,

@@ -40,9 +40,9 @@ struct MailStore {
 MailStore add_mail_store(Database& database, int64_t ownerId, std::string_view server);
 std::optional<MailStore> find_mail_store(Database& database, int64_t storeId);
 std::optional<MailStore> find_mail_store_of_owner(Database& database, int64_t ownerId);
-void set_special_folder(Database& database, int64_t storeId, SpecialFolder kind, std::optional<int64_t> folderId);
-void set_store_folder_mask(Database& database, int64_t storeId, std::optional<uint32_t> mask);
-void set_store_withheld(Database& database, int64_t storeId, const std::vector<uint32_t>& tags);
+// Writes the store's special folders (its IPM subtree among them), folder mask and withheld
+// properties as `store` gives them.
+void set_store_settings(Database& database, const MailStore& store);
 
 struct MailFolder {
     int64_t id = 0;
@@ -52,10 +52,10 @@ struct MailFolder {
     std::optional<std::string> comment;
 };
 
-// Cuts the links between the folders of the mailboxes of the site's recipients (each
-// becomes a folder without a parent), so that deleting them cascades one level only, however
-// deep they nest: the database follows a cascade no deeper than its trigger depth.
-void unlink_site_folders(Database& database, int64_t siteId);
+// Deletes the mailboxes of the site's recipients: their stores, folders (however deep they
+// nest) and messages with their properties and recipients, a table at a time, so that it
+// does not rest on the references' cascades (which a bulk writer turns off).
+void delete_site_mailboxes(Database& database, int64_t siteId);
 
 MailFolder add_folder(Database& database, int64_t storeId, int64_t parentId, std::string_view name,
                       std::optional<std::string_view> comment = std::nullopt);

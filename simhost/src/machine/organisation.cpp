@@ -74,11 +74,17 @@ Site replace_organisation(Database& database, std::string_view organisation, std
 {
     ensure_agent_schema(database);
     return database.transaction([&] {
+        // Table by table, what refers to a row before the row: the load that replaces an
+        // organisation runs without the references' per-row checks and cascades.
         for (const Row& old : database.query("SELECT s.id FROM org_sites s JOIN org_organisations o "
                                              "ON o.id = s.organisation_id WHERE o.name = ?",
                                              organisation)) {
-            unlink_site_folders(database, old.integer(0));
-            unlink_site_objects(database, old.integer(0));
+            int64_t siteId = old.integer(0);
+            delete_site_mailboxes(database, siteId);
+            database.run("DELETE FROM org_agents WHERE site_id = ?", siteId);
+            delete_site_objects(database, siteId);
+            database.run("DELETE FROM org_servers WHERE site_id = ?", siteId);
+            database.run("DELETE FROM org_sites WHERE id = ?", siteId);
         }
         database.run("DELETE FROM org_organisations WHERE name = ?", organisation);
         database.run("INSERT INTO org_organisations (name) VALUES (?)", organisation);
