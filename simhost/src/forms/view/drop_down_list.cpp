@@ -74,6 +74,7 @@ void DropDownList::open(const Fl_Widget& control, const std::vector<std::string>
         rows_.topline(current + 1);
     }
     pushedWidget_ = nullptr;
+    pressedElsewhere_ = false;
     show();
     // Fl::grab: every event of the display comes to this window until it is released,
     // so that a click anywhere else closes the list instead of acting there.
@@ -84,6 +85,7 @@ void DropDownList::close()
 {
     if (Fl::grab() == this) Fl::grab(nullptr);
     pushedWidget_ = nullptr;
+    pressedElsewhere_ = false;
     hide();
 }
 
@@ -97,6 +99,9 @@ int DropDownList::handle(int event)
         if (pushedWidget_ != nullptr) pushedWidget_->handle(FL_DRAG);
         return 1;
     case FL_RELEASE:
+        // A click elsewhere closes the list when it ends, so that no part of it reaches
+        // what is under the pointer.
+        if (std::exchange(pressedElsewhere_, false)) close();
         if (pushedWidget_ != nullptr) {
             Fl_Widget* released = std::exchange(pushedWidget_, nullptr);
             released->handle(FL_RELEASE);
@@ -111,7 +116,7 @@ int DropDownList::handle(int event)
 int DropDownList::pushed()
 {
     if (!Fl::event_inside(0, 0, w(), h())) {
-        close();
+        pressedElsewhere_ = true;
         return 1;
     }
     // Fl_Group::handle: the push goes to the rows, which hand it on to their scroll bar

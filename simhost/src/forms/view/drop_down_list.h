@@ -51,6 +51,7 @@ private:
     std::vector<std::string> items_;
     std::function<void(int)> chosen_;
     Fl_Widget* pushedWidget_ = nullptr;  // where the button went down: the rows or their scroll bar
+    bool pressedElsewhere_ = false;      // the button went down outside the list
 };
 
 }  // namespace simhost::forms::view
