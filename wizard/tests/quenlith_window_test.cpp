@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "frmmain.h"
 #include "mod_shared.h"
 #include "dialog_places.h"
+#include "drop_down_places.h"
 #include "private_display.h"
 #include "quenlith_machine.h"
 #include "screenshots.h"
@@ -43,6 +45,8 @@ constexpr int kTwipsPerPixel = 15;
 // its sunken border of 2 pixels.
 constexpr int kListRowPixels = 18;
 constexpr int kListBorderPixels = 2;
+// The toolkit's scroll bar beside the rows: 16 pixels wide, an arrow button at each end.
+constexpr int kScrollBarPixels = 16;
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -319,6 +323,84 @@ TEST_F(QuenlithWindows, APersonChoosesNamesWithTheMouseAndDoneWritesTheImportFil
     EXPECT_NE(run.out.find("Process Completed Successfully! -> OK"), std::string::npos) << run.out;
     EXPECT_EQ(simhost::testing::read_file(machine_.DriveC() / "exports" / "import.txt"),
               wizard_testing::kImportFileOfThreeNames);
+}
+
+// The names on the scroll bar are never chosen (two quick clicks on its arrow once moved
+// the row beside it and the next); the lists, the address-type options and the drive
+// list work from the keyboard, and IMPORT.EXE gets what was chosen.
+TEST_F(QuenlithWindows, TheScrollBarChoosesNoNameAndTheKeysChooseNamesOptionsAndTheDrive)
+{
+    std::filesystem::create_directories(machine_.Root() / "drive_q" / "MAILDATA");
+    StartWizard();
+    ExpectPage(frmmain());
+    PressForPage("Return", frm2());
+    Type("C:\\exports\\directory-export.csv");
+    ClickOn(frm2().txtoutputfile);
+    display_.xdotool({"key", "ctrl+a"});
+    Type("C:\\exports\\import.txt");
+    PressForPage("Return", frm3());
+
+    // PCM is chosen; Down twice chooses SMTP.
+    ClickOn(frm3().Option1[0]);
+    display_.xdotool({"key", "Down", "Down"});
+    PressForPage("Return", frm4());
+
+    // Nine names in rows for fewer: the scroll bar's arrow, trough and thumb.
+    const ListView& names = frm4().ListView1;
+    int scrollBarX = (names.Left() + names.Width()) / kTwipsPerPixel - kListBorderPixels - kScrollBarPixels / 2;
+    int rowsTop = names.Top() / kTwipsPerPixel + kListBorderPixels;
+    int rowsBottom = (names.Top() + names.Height()) / kTwipsPerPixel - kListBorderPixels;
+    ClickAt(page_, {scrollBarX, rowsBottom - kScrollBarPixels / 2}, "", 2);
+    ClickAt(page_, {scrollBarX, rowsTop + kScrollBarPixels + 2}, "", 2);
+    Geometry origin = GeometryOf(page_).value();
+    display_.xdotool({"mousemove", "--sync", std::to_string(origin.x + scrollBarX), std::to_string(origin.y + rowsTop + 40),
+                      "mousedown", "1", "mousemove", "--sync", std::to_string(origin.x + scrollBarX),
+                      std::to_string(origin.y + rowsBottom + 20), "mouseup", "1"});
+
+    // Alice Archer by Home; then Bob Baker to Help Desk with Shift, Front Desk dropped
+    // again with Ctrl+Space.
+    ClickRow(names, 0);
+    display_.xdotool({"key", "Home", "alt+a"});
+    ClickRow(names, 0);
+    display_.xdotool({"key", "Home", "shift+Down", "shift+Down", "ctrl+Up", "ctrl+space"});
+    Screenshot("names-by-keys");
+    display_.xdotool({"key", "alt+a"});
+    ClickRow(frm4().ListView2, 0);
+    PressForPage("Return", frm4a());
+
+    // The options of the what-next page: the third starts IMPORT.EXE.
+    ClickOn(frm4a().Option1[0]);
+    display_.xdotool({"key", "Down", "Down"});
+    PressForPage("alt+n", frm5());
+    ClickOn(frm5().txtimportfile);
+    Type("C:\\MAILEXE\\IMPORT.EXE");
+    // Tab to the drive list over Browse: P is typed, the list opened by the keyboard, and
+    // Q chosen in it.
+    display_.xdotool({"key", "Tab", "Tab", "p", "alt+Down"});
+    const int driveListWidth = frm5().Combo1.Width() / kTwipsPerPixel;
+    auto opened = simhost::testing::await_drop_down(display_, driveListWidth);
+    display_.screenshot(simhost::testing::screenshot_path("wizard-drive-list"));
+    EXPECT_EQ(opened.height, 8 * simhost::testing::kDropDownRowPixels + 2 * simhost::testing::kDropDownBorderPixels);
+    display_.xdotool({"key", "Down", "Return"});
+    simhost::testing::await_drop_down_gone(display_, driveListWidth);
+    PressForPage("Return", frm5a());
+    PressForPage("Return", frm6());
+    ClickOn(frm6().txtadminname);
+    Type("admin");
+    ClickOn(frm6().txtpassword);
+    Type("secret");
+    ASSERT_TRUE(PressUntil("Return", [&] { return FindBox(6s) != ""; })) << "Finish showed no box";
+    ClickBoxButton(1, 2);  // no other file
+
+    auto run = program_->wait(10s);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(simhost::testing::read_file(machine_.Root() / "drive_q" / "MAILDATA" / "IMPORT.TXT"),
+              "Help Desk\tSMTP:help@org.example\r\nBob Baker\tSMTP:BobB@org.example\r\n"
+              "Alice Archer\tSMTP:AliceA@org.example\r\n");
+    auto started = simhost::testing::run_tool(machine_.Root(), {"processes", "list", "--json"});
+    EXPECT_NE(started.out.find(R"(C:\\MAILEXE\\IMPORT.EXE -dQ admin -p******** -gsmtp -fC:\\exports\\import.txt)"),
+              std::string::npos)
+        << started.out;
 }
 
 TEST_F(QuenlithWindows, AClickOnOKAnswersTheBoxOfAMissingExportFileAndThePageTakesAnotherName)

@@ -1,8 +1,14 @@
+#include <FL/Fl.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Round_Button.H>
 
+#include <type_traits>
+
+#include "forms/control_names.h"
 #include "forms/view/control_kinds.h"
 #include "forms/view/control_view.h"
+#include "forms/view/event_path.h"
+#include "forms/view/option_groups.h"
 #include "simhost/forms.h"
 #include "simhost/forms_operator.h"
 
@@ -26,12 +32,27 @@ public:
 
     int handle(int event) override
     {
+        if constexpr (std::is_same_v<Model, OptionButton>) {
+            if (event == FL_KEYBOARD && arrow_moved_choice()) return 1;
+        }
         int taken = Widget::handle(event);
         if (event == FL_FOCUS) took_focus();
         return taken;
     }
 
 private:
+    // An arrow key chooses the next option of the group (Down and Right) or the one before
+    // (Up and Left), as a click on it would, rather than only moving the focus.
+    bool arrow_moved_choice()
+    {
+        if (Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META)) return false;
+        int key = Fl::event_key();
+        if (key != FL_Up && key != FL_Down && key != FL_Left && key != FL_Right) return false;
+        std::string name = full_name(next_in_group(model_, key == FL_Up || key == FL_Left));
+        perform([&] { simhost::forms::click(name); });
+        return true;
+    }
+
     void show_own_state() override
     {
         this->copy_label(model_.Caption().c_str());

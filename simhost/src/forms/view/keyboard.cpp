@@ -7,14 +7,15 @@
 
 #include "forms/control_names.h"
 #include "forms/view/event_path.h"
+#include "forms/view/option_groups.h"
 #include "simhost/forms.h"
 #include "simhost/forms_operator.h"
 
 namespace simhost::forms::view {
 namespace {
 
-// The control after (or before) the focused one in the tab order that can take the
-// focus, going round the end; nullptr when none can.
+// The Tab stop after (or before) the focused control in the tab order, going round the
+// end; nullptr when there is none.
 const Control* next_in_tab_order(const Form& form, bool backwards)
 {
     std::vector<const Control*> order(form.Controls().begin(), form.Controls().end());
@@ -23,7 +24,7 @@ const Control* next_in_tab_order(const Form& form, bool backwards)
     std::size_t start = focused == order.end() ? order.size() - 1 : static_cast<std::size_t>(focused - order.begin());
     for (std::size_t step = 1; step <= order.size(); ++step) {
         const Control* candidate = order[(start + step) % order.size()];
-        if (!why_no_focus(*candidate)) return candidate;
+        if (is_tab_stop(*candidate)) return candidate;
     }
     return nullptr;
 }

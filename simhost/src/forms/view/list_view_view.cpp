@@ -19,9 +19,11 @@ constexpr int kSmallIconPixels = 16;
 // icon, so that rows sit where a person (or a test) expects them.
 constexpr int kRowPixels = kSmallIconPixels + 2;
 
-// A list view as rows of small icons and texts. A click selects one item, Ctrl+click
-// adds or drops one, Shift+click the run of items from the last one clicked; the
-// selection goes to the model as the operator's select, and a double-click runs DblClick.
+// A list view as rows of small icons and texts. A click on a row selects it, Ctrl+click
+// adds or drops one, Shift+click the run of rows from the anchor; the keys move the focused
+// row as those clicks would. Every selection goes to the model as the operator's select,
+// and a double-click on a row runs DblClick. The scroll bar is the toolkit's own: what is
+// done on it scrolls and never selects.
 class ListViewView final : public Fl_Multi_Browser, public ControlView {
 public:
     explicit ListViewView(const ListView& list) : Fl_Multi_Browser(0, 0, 1, 1), ControlView(list), list_(list)
@@ -32,19 +34,15 @@ public:
 
     int handle(int event) override
     {
-        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && Fl::event_inside(this)) {
-            void* item = find_item(Fl::event_y());
-            if (item == nullptr) return Fl_Multi_Browser::handle(event);  // the scroll bar, or below the rows
-            take_focus();
-            bool doubleClick = Fl::event_clicks() > 0 && !Fl::event_state(FL_SHIFT | FL_CTRL);
-            clicked(lineno(item));
-            if (doubleClick) act([](const std::string& name) { simhost::forms::double_click(name); });
-            return 1;
+        switch (event) {
+        case FL_PUSH: return pushed();
+        // A drag that began on a row selects nothing more; one that began on the scroll bar
+        // goes to the scroll bar, which the toolkit made the pushed widget.
+        case FL_DRAG:
+        case FL_RELEASE: return 1;
+        case FL_KEYBOARD: return key_pressed();
+        default: break;
         }
-        // The toolkit's own handling of the mouse and keys selects in its own way, apart
-        // from the model; keys go on to the window (Enter for its default button).
-        if (event == FL_DRAG || event == FL_RELEASE) return 1;
-        if (event == FL_KEYBOARD) return 0;
         int taken = Fl_Multi_Browser::handle(event);
         if (event == FL_FOCUS) took_focus();
         return taken;
@@ -55,10 +53,74 @@ protected:
     int item_quick_height(void*) const override { return kRowPixels; }
 
 private:
-    void clicked(int line)
+    int pushed()
+    {
+        int left, top, width, height;
+        bbox(left, top, width, height);  // the rows' area, without border and scroll bars
+        // Fl_Group::handle: hands the push to the child under the pointer, the scroll bar,
+        // which scrolls (arrows, trough, thumb) and takes the drag and release that follow.
+        if (!Fl::event_inside(left, top, width, height)) return Fl_Group::handle(FL_PUSH);
+        take_focus();
+        if (Fl::event_button() != FL_LEFT_MOUSE) return 1;
+        void* item = find_item(Fl::event_y());
+        if (item == nullptr) return 1;  // below the last row
+        bool doubleClick = Fl::event_clicks() > 0 && !Fl::event_state(FL_SHIFT | FL_CTRL);
+        choose(lineno(item), Fl::event_state(FL_SHIFT) != 0, Fl::event_state(FL_CTRL) != 0);
+        if (doubleClick) act([](const std::string& name) { simhost::forms::double_click(name); });
+        return 1;
+    }
+
+    // Up, Down, Home, End, Page Up and Page Down move the focused row and choose it as a
+    // click would (Shift extends, Ctrl moves the focus alone); Space chooses the focused
+    // row, Ctrl+Space adds or drops it. Other keys go on to the window (Enter for its
+    // default button, Tab, access keys).
+    int key_pressed()
+    {
+        if (Fl::event_state(FL_ALT | FL_META)) return 0;
+        bool extend = Fl::event_state(FL_SHIFT) != 0, toggle = Fl::event_state(FL_CTRL) != 0;
+        int page = std::max(1, rows_shown() - 1);
+        int target = focusRow_;
+        switch (Fl::event_key()) {
+        case FL_Up: target = focusRow_ - 1; break;
+        case FL_Down: target = focusRow_ + 1; break;
+        case FL_Page_Up: target = focusRow_ - page; break;
+        case FL_Page_Down: target = focusRow_ + page; break;
+        case FL_Home: target = 1; break;
+        case FL_End: target = size(); break;
+        // Left and Right have nowhere to go in a list of one column, and must not move
+        // the focus to another control as the toolkit's navigation would.
+        case FL_Left:
+        case FL_Right: return 1;
+        case ' ':
+            if (size() > 0) choose(focusRow_, false, toggle);
+            return 1;
+        default: return 0;
+        }
+        if (size() == 0) return 1;
+        target = std::clamp(target, 1, size());
+        if (toggle && !extend) {
+            focusRow_ = target;
+            show_focus_row();
+        } else {
+            choose(target, extend, toggle);
+        }
+        make_visible(focusRow_);
+        return 1;
+    }
+
+    int rows_shown() const
+    {
+        int left, top, width, height;
+        bbox(left, top, width, height);
+        return height / kRowPixels;
+    }
+
+    // What a click on the row chooses, told to the model: the row alone; with toggle the
+    // row added or dropped; with extend the run from the anchor (added to the others with
+    // toggle too).
+    void choose(int line, bool extend, bool toggle)
     {
         std::vector<bool> chosen(static_cast<std::size_t>(list_.Count()) + 1, false);
-        bool extend = Fl::event_state(FL_SHIFT) != 0, toggle = Fl::event_state(FL_CTRL) != 0;
         if (toggle) {
             for (int position = 1; position <= list_.Count(); ++position) chosen[position] = list_.Item(position).Selected;
         }
@@ -68,11 +130,20 @@ private:
             chosen[line] = !(toggle && chosen[line]);
             anchor_ = line;
         }
+        focusRow_ = line;
         std::vector<std::string> keys;
         for (int position = 1; position <= list_.Count(); ++position) {
             if (chosen[position]) keys.push_back(list_.Item(position).Key);
         }
         act([&](const std::string& name) { simhost::forms::select(name, keys); });
+        show_focus_row();
+    }
+
+    // Fl_Browser_::select on a multiple-choice browser makes the row the focused one, which
+    // the toolkit draws with a dotted outline while the list has the focus.
+    void show_focus_row()
+    {
+        if (focusRow_ >= 1 && focusRow_ <= size()) select(focusRow_, selected(focusRow_));
     }
 
     bool rows_match_items() const
@@ -93,8 +164,8 @@ private:
 
     void show_own_state() override
     {
-        // Rows are remade only when the items changed: this runs in the middle of the
-        // browser's own handling of a click, which must find its rows still there.
+        // Rows are remade only when the items changed, so that the list keeps its scroll
+        // position while only the selection changes.
         if (!rows_match_items()) {
             clear();
             for (int position = 1; position <= list_.Count(); ++position) {
@@ -103,10 +174,15 @@ private:
             }
         }
         for (int line = 1; line <= size(); ++line) select(line, list_.Item(line).Selected ? 1 : 0);
+        // A list with rows always has a focused row, the first one until a person moves it.
+        focusRow_ = std::clamp(focusRow_, std::min(1, size()), size());
+        anchor_ = std::min(anchor_, size());
+        show_focus_row();
     }
 
     const ListView& list_;
-    int anchor_ = 0;  // the row that Shift+click extends from
+    int focusRow_ = 0;  // the row that the keys move from, outlined while the list has the focus
+    int anchor_ = 0;    // the row that Shift extends from
 };
 
 }  // namespace
