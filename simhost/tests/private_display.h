@@ -121,13 +121,13 @@ private:
 class PrivateDisplay {
 public:
     // Starts Xvfb on the first free display number it finds (it says which on a pipe). One
-    // private display runs at a time on the machine: the tests of what is drawn wait for
-    // each other, so that their clicks and paints do not compete for the processor with
-    // another drawing test's programs.
+    // private display runs at a time for the tests of one build: they wait for each other,
+    // so that their clicks and paints do not compete for the processor with another drawing
+    // test's programs. The builds of other presets and trees do not wait for them: a test
+    // that hangs there holds up no test here.
     explicit PrivateDisplay(std::string screen = "1024x768x24")
     {
-        lockFd_ = open((std::filesystem::temp_directory_path() / "simhost-private-display.lock").c_str(),
-                       O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        lockFd_ = open(SIMHOST_DISPLAY_LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (lockFd_ < 0 || flock(lockFd_, LOCK_EX) != 0) throw std::runtime_error("cannot take the display lock");
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");

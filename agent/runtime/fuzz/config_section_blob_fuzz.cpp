@@ -12,10 +12,14 @@
 
 namespace {
 
-// Touches every byte a decoded value points to, so the sanitizer checks them.
-void Touch(const SPropValue& prop)
+// Where the sums of the touched bytes go, so that the reads are not left out.
+volatile size_t g_touched = 0;
+
+// Touches every byte a decoded value points to, so the sanitizer checks them, and gives
+// their sum.
+size_t Touch(const SPropValue& prop)
 {
-    volatile size_t sum = 0;
+    size_t sum = 0;
     const PV& v = prop.Value;
     switch (PROP_TYPE(prop.ulPropTag)) {
     case PT_STRING8: sum += std::strlen(v.lpszA); break;
@@ -42,6 +46,7 @@ void Touch(const SPropValue& prop)
     }
     default: break;
     }
+    return sum;
 }
 
 }  // namespace
@@ -61,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         HRESULT hr = HrDecodeSectionBlobA(cb, lpb, fWithName ? &lpszName : nullptr, &cValues, &lpProps);
         if (SUCCEEDED(hr)) {
             if (lpszName != nullptr) (void)std::strlen(lpszName);
-            for (ULONG i = 0; i < cValues; ++i) Touch(lpProps[i]);
+            for (ULONG i = 0; i < cValues; ++i) g_touched = Touch(lpProps[i]);
             MAPIFreeBuffer(lpProps);
             MAPIFreeBuffer(lpszName);
         } else if (lpszName != nullptr || lpProps != nullptr) {
