@@ -389,7 +389,8 @@ TEST_F(QuenlithWindows, TheScrollBarChoosesNoNameAndTheKeysChooseNamesOptionsAnd
     Type("admin");
     ClickOn(frm6().txtpassword);
     Type("secret");
-    ASSERT_TRUE(PressUntil("Return", [&] { return FindBox(6s) != ""; })) << "Finish showed no box";
+    Press("Return");
+    if (FindBox().empty()) Fail("Finish showed no box");
     ClickBoxButton(1, 2);  // no other file
 
     auto run = program_->wait(10s);
