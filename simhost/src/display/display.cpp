@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "display/dialog_font.h"
+
 namespace simhost::display {
 namespace {
 
@@ -39,6 +41,7 @@ bool display_opens()
             return false;
         }
         fl_open_display(connection);
+        use_dialog_font();
         return true;
     }();
     return opened;
