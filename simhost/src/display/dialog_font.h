@@ -12,15 +12,14 @@ namespace simhost::display {
 inline constexpr Fl_Fontsize kDialogFontSize = 10;
 
 // Makes the toolkit's normal font (FL_HELVETICA, and FL_HELVETICA_BOLD for titles) the
-// dialog font and FL_NORMAL_SIZE its size, for every widget made from then on. Once the
-// display is open, before anything is drawn; where the family is not installed, the
-// font configuration's nearest sans stands in.
+// dialog font and FL_NORMAL_SIZE its size, for every widget made from then on. When the
+// display opens, and again (doing nothing more) before a dialog is made; where the family
+// is not installed, the font configuration's nearest sans stands in.
 void use_dialog_font();
 
 // How wide a window must be for the window manager's title bar to show the whole title:
 // the title in bold sans at the platform's 8 points (the font configuration's default,
-// which title bars use unless themed otherwise), beside the title bar's icon and close
-// button.
+// which title bars use unless themed otherwise), beside the title bar's icon and buttons.
 int width_for_title(const char* title);
 
 }  // namespace simhost::display

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "display/dialog_font.h"
 #include "display/display.h"
 #include "display/program_icon.h"
 
@@ -24,9 +25,9 @@ constexpr long kMwmDecorTitle = 1L << 3;
 constexpr long kMwmDecorMenu = 1L << 4;
 
 // Tells the window manager that the shown window is a dialog that can be moved and, when
-// `closable`, closed: nothing else (no resizing, minimising or maximising). Sent in the
-// same batch as the window's mapping, so the window manager reads it when it takes the
-// window on.
+// `closable`, closed: nothing else (no resizing, minimising or maximising). The toolkit maps
+// a window as it makes it, and a window manager reads these only when it takes a window on,
+// so the window is withdrawn and mapped again with them.
 void mark_as_dialog(Fl_Window& window, bool closable)
 {
     ::Window xid = fl_xid(&window);
@@ -42,6 +43,10 @@ void mark_as_dialog(Fl_Window& window, bool closable)
     Atom motifHints = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
     XChangeProperty(fl_display, xid, motifHints, motifHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(hints.data()), static_cast<int>(hints.size()));
+    // XWithdrawWindow: unmaps the window and tells the window manager to let it go;
+    // XMapWindow then hands it over afresh.
+    XWithdrawWindow(fl_display, xid, fl_screen);
+    XMapWindow(fl_display, xid);
 }
 
 }  // namespace
@@ -49,6 +54,8 @@ void mark_as_dialog(Fl_Window& window, bool closable)
 DialogWindow::DialogWindow(int width, int height, const char* title)
     : Fl_Double_Window((Fl::w() - width) / 2, (Fl::h() - height) / 2, width, height, title)
 {
+    // A dialog may be the first thing a process draws; its widgets are made after the window.
+    use_dialog_font();
     callback([](Fl_Widget*, void* dialog) {
         auto& self = *static_cast<DialogWindow*>(dialog);
         if (self.closing_) self.closing_();
