@@ -299,7 +299,8 @@ TEST_F(DrawnMailDialog, SendWithNoNameChosenSaysSoAndTheDialogStays)
     auto chosen = Choose({"Alice Archer", "Bob Baker"}, [&](const std::string& window) {
         ExpectTheBoxWhySendDoesNothing(window, "mail-dialog-no-name-box");
         ClickName(window, 2);
-        press(display(), window, "Return");
+        auto send = simhost::testing::mail_send_button();
+        click_at(display(), window, send.x, send.y);
     });
     EXPECT_EQ(chosen, (std::vector<std::string>{"Bob Baker"}));
 }

@@ -396,10 +396,27 @@ TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialo
     const std::string dialog = display_.wait_for_window("^Send Mail$");
     Screenshot("mail-dialog", dialog, "Send Mail");
 
-    // The organisation's names by display name: Alice Archer first, Help Desk eighth.
+    // Send (Enter) before a name is chosen says so in a box over the dialog, which stays.
+    display_.xdotool({"windowfocus", "--sync", dialog});
+    display_.xdotool({"key", "Return"});
+    std::string why = Await(
+        [&]() -> std::string {
+            for (const auto& id : WindowsTitled("Send Mail"))
+                if (id != dialog) return id;
+            return "";
+        },
+        kShowLimit);
+    ASSERT_NE(why, "") << "Send with no name chosen showed no box";
+    Screenshot("mail-no-name-box", why, "Send Mail");
+    display_.xdotool({"windowfocus", "--sync", why});
+    display_.xdotool({"key", "Return"});
+    ASSERT_TRUE(Goes(why, "Send Mail"));
+
+    // The organisation's names by display name: Alice Archer first, Help Desk eighth; Enter
+    // sends to them.
     ClickAt(dialog, simhost::testing::mail_name_line(1));
     ClickAt(dialog, simhost::testing::mail_name_line(8), "ctrl");
-    ClickAt(dialog, simhost::testing::mail_send_button());
+    display_.xdotool({"key", "Return"});
     ASSERT_TRUE(Goes(dialog, "Send Mail")) << "the mail dialog stayed";
     ClickBoxButton(1, 2, "send-another-box");  // No
     ClickBoxButton(0, 1);
