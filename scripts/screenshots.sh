@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
-cmake --build --preset default --target wizard_tests quenlith setup setup_tests simhost_tool
-ctest --preset default -R 'QuenlithWindows|SetupOnMachine.OnADisplay' --output-on-failure
+cmake --build --preset default --target wizard_tests quenlith setup setup_tests simhost_tool simhost_tests
+ctest --preset default -R 'QuenlithWindows|SetupOnMachine.OnADisplay|DrawnMailDialog|DrawnMessageBox|DrawnFileDialog' \
+  --output-on-failure
 echo "screenshots: $(pwd)/build/default/screenshots"
 ls build/default/screenshots

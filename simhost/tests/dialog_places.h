@@ -21,10 +21,12 @@ inline Place message_box_button(WindowSize box, int index, int count)
             box.height - kMargin - kButtonHeight / 2};
 }
 
-// A list's lines are 14 pixels high (the toolkit's normal text) below a frame of 2.
+// A list's lines are as high as the dialog font's (11 pixels: display/dialog_font.h), below
+// a frame of 2.
 inline Place list_line(int listTop, int line)
 {
-    return {60, listTop + 2 + 14 * line - 7};
+    constexpr int kLineHeight = 11;
+    return {60, listTop + 2 + kLineHeight * line - kLineHeight / 2 - 1};
 }
 
 // A line (from 1) of the file-open dialog's list: "[..]", the folders, then the files the

@@ -5,16 +5,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "dialog_places.h"
+#include "display/mail_recipients_window.h"
 #include "drawing_person.h"
 #include "screenshots.h"
 #include "simhost/forms.h"
 #include "simhost/message_box.h"
 #include "temp_machine.h"
+#include "text_fit.h"
+#include "window_manager.h"
 
 namespace {
 
@@ -179,6 +185,177 @@ TEST_F(DrawnFileDialog, TypedPatternsFoldersAndNamesAndCancel)
         person.finish();
         EXPECT_EQ(dialog_.FileName, step.expected);
     }
+}
+
+// The wizard's and Setup's boxes, the file-open dialog and the mail dialog: every text fits
+// where it is drawn, the title included.
+TEST(DrawnDialogs, EveryTextFitsWhereItIsDrawn)
+{
+    DrawingOnPrivateDisplay drawing;
+    const auto& display = drawing.display();
+    simhost::testing::TempMachine machine;
+    const char* wizardTitle = "Microsoft Exchange Dorvan Utility";
+    struct Shown {
+        std::string what;
+        std::function<void()> open;
+    };
+    auto box = [&](const char* text, UINT type, const char* title) {
+        return Shown{text, [=] { MessageBoxA(nullptr, text, title, type); }};
+    };
+    Form form{"frm2", 6000, 4000};
+    CommonDialog dialog{form, "dlgcommon"};
+    dialog.Filter = "Text Files (*.csv)|*.csv|All Files (*.*)|*.*";
+    dialog.DialogTitle = "Select Input File";
+    const std::vector<Shown> shown = {
+        box("     Invalid file name.", MB_OK | MB_ICONEXCLAMATION, wizardTitle),
+        box("      Process Completed Successfully!", MB_OK, wizardTitle),
+        box("Do you want to send another file ?", MB_YESNO | MB_ICONQUESTION, wizardTitle),
+        box("Sending attachment canceled.", MB_OK | MB_ICONASTERISK, wizardTitle),
+        box("Unable to locate DAPI.DLL.", MB_OK | MB_ICONHAND, "Setup Failed"),
+        {"the file-open dialog", [&] { dialog.ShowOpen(); }},
+        {"the mail dialog",
+         [] {
+             simhost::display::choose_mail_recipients(
+                 {"DORVAN Utility", {"dorvan.csv (1234 bytes)"}, {"Alice Archer", "Help Desk"}});
+         }},
+    };
+    for (const auto& each : shown) {
+        SCOPED_TRACE(each.what);
+        simhost::testing::NextDialogTexts texts;
+        // Enter answers a box (a Yes/No box has no Escape); Escape cancels a dialog.
+        Person person(display, ".", [&](const std::string& window) {
+            const bool isBox = each.what.find("dialog") == std::string::npos;
+            press(display, window, isBox ? "Return" : "Escape");
+        });
+        each.open();
+        person.finish();
+        EXPECT_TRUE(texts.measured());
+        EXPECT_EQ(texts.overruns(), std::vector<std::string>{});
+    }
+    simhost::message_boxes::clear();
+}
+
+class DrawnMailDialog : public testing::Test {
+protected:
+    std::optional<std::vector<std::string>> Choose(std::vector<std::string> names,
+                                                   std::function<void(const std::string&)> actions)
+    {
+        Person person(display(), "^Send Mail$", std::move(actions));
+        auto chosen = simhost::display::choose_mail_recipients({"DORVAN Utility", {"dorvan.csv (12 bytes)"}, names});
+        person.finish();
+        return chosen;
+    }
+    void ClickName(const std::string& window, int line, const std::string& modifier = "")
+    {
+        auto place = simhost::testing::mail_name_line(line);
+        std::vector<std::string> words{"mousemove", "--sync", "--window", window, std::to_string(place.x),
+                                       std::to_string(place.y)};
+        if (!modifier.empty()) words.insert(words.end(), {"keydown", modifier});
+        words.insert(words.end(), {"click", "1"});
+        if (!modifier.empty()) words.insert(words.end(), {"keyup", modifier});
+        display().xdotool(words);
+    }
+    // Enter on the dialog brings a box that says why the mail does not go; its OK closes it
+    // and the dialog stays.
+    void ExpectTheBoxWhySendDoesNothing(const std::string& dialog, const std::string& screenshot)
+    {
+        press(display(), dialog, "Return");
+        std::string box;
+        auto deadline = std::chrono::steady_clock::now() + simhost::testing::kShowLimit;
+        while (box.empty() && std::chrono::steady_clock::now() < deadline) {
+            auto found = display().run({"xdotool", "search", "--onlyvisible", "--name", "^Send Mail$"}).out;
+            for (std::size_t at = 0; at < found.size();) {
+                auto end = found.find('\n', at);
+                std::string id = found.substr(at, end - at);
+                if (!id.empty() && id != dialog) box = id;
+                at = end == std::string::npos ? found.size() : end + 1;
+            }
+            if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_NE(box, "") << "Send with nobody to send to showed no box";
+        EXPECT_GT(simhost::testing::screenshot_colours(display(), box, screenshot), 4);
+        press(display(), box, "Return");
+        EXPECT_TRUE(display().run({"xdotool", "search", "--onlyvisible", "--name", "^Send Mail$"}).out.find(dialog) !=
+                    std::string::npos)
+            << "the dialog went with the box";
+    }
+    const PrivateDisplay& display() { return drawing_.display(); }
+
+    DrawingOnPrivateDisplay drawing_;
+};
+
+TEST_F(DrawnMailDialog, EnterSendsToTheNamesChosen)
+{
+    auto chosen = Choose({"Alice Archer", "Bob Baker", "Help Desk"}, [&](const std::string& window) {
+        ClickName(window, 1);
+        ClickName(window, 3, "ctrl");
+        press(display(), window, "Return");
+    });
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Alice Archer", "Help Desk"}));
+}
+
+TEST_F(DrawnMailDialog, SendWithNoNameChosenSaysSoAndTheDialogStays)
+{
+    auto chosen = Choose({"Alice Archer", "Bob Baker"}, [&](const std::string& window) {
+        ExpectTheBoxWhySendDoesNothing(window, "mail-dialog-no-name-box");
+        ClickName(window, 2);
+        auto send = simhost::testing::mail_send_button();
+        click_at(display(), window, send.x, send.y);
+    });
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Bob Baker"}));
+}
+
+TEST_F(DrawnMailDialog, AnEmptyAddressBookSaysThereIsNobodyToSendTo)
+{
+    auto chosen = Choose({}, [&](const std::string& window) {
+        EXPECT_GT(simhost::testing::screenshot_colours(display(), window, "mail-dialog-empty"), 4);
+        ExpectTheBoxWhySendDoesNothing(window, "mail-dialog-nobody-box");
+        press(display(), window, "Escape");
+    });
+    EXPECT_EQ(chosen, std::nullopt);
+}
+
+// Under a window manager a box is a dialog of a fixed size with no minimise or maximise
+// button; its close answers it only where Escape would, and does nothing on a Yes/No box.
+// (openbox keeps the close button of every window, whatever the window asks.)
+TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
+{
+    if (!simhost::testing::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
+    DrawingOnPrivateDisplay drawing;
+    const auto& display = drawing.display();
+    simhost::testing::WindowManager manager(display);
+    struct Case {
+        UINT type;
+        bool closes;
+        int expected;
+    };
+    for (const Case& box : {Case{MB_YESNO | MB_ICONQUESTION, false, IDNO}, Case{MB_OK, true, IDOK}}) {
+        SCOPED_TRACE(box.closes ? "an OK box" : "a Yes/No box");
+        Person person(display, "^Managed box$", [&](const std::string& window) {
+            display.xdotool({"windowactivate", "--sync", window});
+            auto actions = simhost::testing::allowed_actions(display, window);
+            for (int tries = 0; actions.find("_NET_WM_ACTION") == std::string::npos && tries < 100; ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                actions = simhost::testing::allowed_actions(display, window);
+            }
+            EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+            for (const char* never : {"_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_RESIZE"})
+                EXPECT_EQ(actions.find(never), std::string::npos) << actions;
+            auto type = display.run({"xprop", "-id", window, "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS"}).out;
+            EXPECT_NE(type.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << type;
+            // Motif hints: functions and decorations given; move (and close where it answers);
+            // border, title and menu, without the minimise and maximise buttons.
+            EXPECT_NE(type.find(box.closes ? "0x3, 0x24, 0x1a" : "0x3, 0x4, 0x1a"), std::string::npos) << type;
+            if (!box.closes) display.screenshot(simhost::testing::screenshot_path("message-box-under-openbox"));
+            // The window manager's close key: it closes an OK box with OK; on a Yes/No box it
+            // does nothing, and No answers it.
+            display.xdotool({"key", "alt+F4"});
+            if (!box.closes) click_box_button(display, window, 1, 2);
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "Close me?", "Managed box", box.type), box.expected);
+        person.finish();
+    }
+    simhost::message_boxes::clear();
 }
 
 }  // namespace

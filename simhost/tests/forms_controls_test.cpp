@@ -51,6 +51,14 @@ TEST_F(FormsTest, TheControlLosingTheFocusRunsLostFocusBeforeTheClick)
     click("frmName.cmdNext");
     EXPECT_TRUE(program.name.Visible());
     EXPECT_NE(operator_lines().back().find("the click did nothing"), std::string::npos);
+
+    // A button pressed by its key (Enter, Escape) leaves the focus where it is: no LostFocus
+    // runs, and the click goes through.
+    focus("frmName.txtName");
+    wait(60);  // the timer enables Next again
+    program.events.clear();
+    press("frmName.cmdNext");
+    EXPECT_EQ(program.events, (std::vector<std::string>{"next", "load frmDone"}));
 }
 
 TEST_F(FormsTest, WhatAPersonCouldNotDoFails)

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "dialog_places.h"
 #include "drawing_person.h"
 #include "forms/operator_answers.h"
 #include "machine/mail_delivery.h"
@@ -126,7 +127,7 @@ TEST_F(MapiControls, TheDrawnDialogSendsToTheNamesChosenOrIsCancelled)
         if (modifier != nullptr) words.insert(words.end(), {"keyup", modifier});
         display.xdotool(words);
     };
-    auto line = [](int number) { return 86 + 16 * number - 8; };
+    auto line = [](int number) { return simhost::testing::mail_name_line(number).y; };
     // The buttons sit at the foot: Send, then Cancel at the right edge (400 wide, 360 high).
     constexpr int kButtonsY = 360 - 12 - 11;
     ASSERT_EQ(session_.SignOn(), 0);

@@ -281,6 +281,41 @@ protected:
         PressForPage("Return", frm4a());
     }
 
+    // The darkest of the page's pixels in the rectangle (0 black, 1 white), from a fresh
+    // screenshot.
+    double DarkestIn(int x, int y, int width, int height)
+    {
+        auto file = simhost::testing::screenshot_path("wizard-probe");
+        display_.screenshot(file, page_);
+        auto darkest = display_.run({"convert", file.string(), "-crop",
+                                     std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
+                                         "+" + std::to_string(y),
+                                     "+repage", "-format", "%[fx:minima.intensity]", "info:"});
+        if (darkest.exit_code != 0) throw std::runtime_error("convert failed: " + darkest.err);
+        return std::stod(darkest.out);
+    }
+    // Whether the button wears the dark outline of the button that Enter presses: its left
+    // edge is black.
+    bool WearsOutline(const Control& button)
+    {
+        auto [top, left] = simhost::forms::top_left_on_window(button);
+        return DarkestIn(left / kTwipsPerPixel, top / kTwipsPerPixel + 4, 1, button.Height() / kTwipsPerPixel - 8) == 0;
+    }
+    // Whether the button's caption is drawn dark, as on an enabled button (a disabled one is
+    // greyed, at about half intensity), inside its raised frame; smoothed glyphs of the small
+    // font may nowhere reach black.
+    bool ShowsEnabled(const Control& button)
+    {
+        auto [top, left] = simhost::forms::top_left_on_window(button);
+        return DarkestIn(left / kTwipsPerPixel + 4, top / kTwipsPerPixel + 4, button.Width() / kTwipsPerPixel - 8,
+                         button.Height() / kTwipsPerPixel - 8) < 0.25;
+    }
+    // Waits until the page shows what `shown` looks for.
+    bool PageShows(const std::function<bool()>& shown)
+    {
+        return !Await([&]() -> std::string { return shown() ? "shown" : ""; }, 10s).empty();
+    }
+
     // What the simhost tool lists of the machine, as JSON.
     nlohmann::json Listed(const std::string& what) const
     {
@@ -469,10 +504,27 @@ TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialo
     const std::string dialog = display_.wait_for_window("^Send Mail$", *program_);
     Screenshot("mail-dialog", dialog, "Send Mail");
 
-    // The organisation's names by display name: Alice Archer first, Help Desk eighth.
+    // Send (Enter) before a name is chosen says so in a box over the dialog, which stays.
+    display_.xdotool({"windowfocus", "--sync", dialog});
+    display_.xdotool({"key", "Return"});
+    std::string why = Await(
+        [&]() -> std::string {
+            for (const auto& id : WindowsTitled("Send Mail"))
+                if (id != dialog) return id;
+            return "";
+        },
+        kShowLimit);
+    ASSERT_NE(why, "") << "Send with no name chosen showed no box";
+    Screenshot("mail-no-name-box", why, "Send Mail");
+    display_.xdotool({"windowfocus", "--sync", why});
+    display_.xdotool({"key", "Return"});
+    ASSERT_TRUE(Goes(why, "Send Mail"));
+
+    // The organisation's names by display name: Alice Archer first, Help Desk eighth; Enter
+    // sends to them.
     ClickAt(dialog, simhost::testing::mail_name_line(1));
     ClickAt(dialog, simhost::testing::mail_name_line(8), "ctrl");
-    ClickAt(dialog, simhost::testing::mail_send_button());
+    display_.xdotool({"key", "Return"});
     ASSERT_TRUE(Goes(dialog, "Send Mail")) << "the mail dialog stayed";
     ClickBoxButton(1, 2, "send-another-box");  // No
     ClickBoxButton(0, 1);
@@ -492,6 +544,48 @@ TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialo
     EXPECT_EQ(boxes[0]["text"], "Do you want to send another file ?");
     EXPECT_EQ(boxes[0]["answer"], "No");
     EXPECT_EQ(boxes[1]["answer"], "OK");
+}
+
+// Enter in a text box presses the page's default button and the focus stays in the box, so
+// the box's focus-leaving check does not disable Next first: the first Enter tells that the
+// export file is missing.
+TEST_F(QuenlithWindows, TheFirstEnterInTheExportFileBoxPressesNext)
+{
+    StartWizard();
+    ExpectPage(frmmain());
+    PressForPage("Return", frm2());
+    Type("C:\\exports\\missing.csv");
+    // Next is enabled by the page's timer once both boxes are filled.
+    ASSERT_TRUE(PageShows([&] { return ShowsEnabled(frm2().cmdNext); })) << "Next stayed disabled";
+    EXPECT_TRUE(WearsOutline(frm2().cmdNext));
+    display_.xdotool({"key", "Return"});
+    std::string box = FindBox(10s);
+    ASSERT_NE(box, "") << "the first Enter showed no box; " << ProgramState();
+    Screenshot("invalid-file-box", box, szWizardTitle);
+    display_.xdotool({"windowfocus", "--sync", box});
+    display_.xdotool({"key", "Return"});
+    ASSERT_TRUE(Goes(box, szWizardTitle));
+    auto boxes = Listed("msgbox");
+    ASSERT_EQ(boxes.size(), 1u) << boxes.dump(1);
+    EXPECT_EQ(boxes[0]["text"], "     Invalid file name.");
+}
+
+// The dark outline follows the focus: Tab to Cancel moves it from Next to Cancel, and Enter
+// then presses Cancel, which ends the wizard.
+TEST_F(QuenlithWindows, TheOutlineFollowsTheFocusAndEnterPressesTheButtonWearingIt)
+{
+    StartWizard();
+    ExpectPage(frmmain());
+    ASSERT_TRUE(PageShows([&] { return WearsOutline(frmmain().cmdnext); })) << "Next does not wear the outline";
+    EXPECT_FALSE(WearsOutline(frmmain().cmdCancel));
+    display_.xdotool({"key", "Tab"});  // Back is disabled: the focus goes to Cancel
+    ASSERT_TRUE(PageShows([&] { return WearsOutline(frmmain().cmdCancel) && !WearsOutline(frmmain().cmdnext); }))
+        << "the outline did not follow the focus to Cancel";
+    Screenshot("welcome-cancel-focused");
+    display_.xdotool({"key", "Return"});
+    auto run = program_->wait(10s);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_TRUE(Listed("msgbox").empty());
 }
 
 }  // namespace

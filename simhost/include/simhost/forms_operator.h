@@ -27,6 +27,10 @@ bool ended();
 // Clicks a button, label, option button or check box; double-clicks a list.
 void click(const std::string& control);
 void double_click(const std::string& control);
+// Presses a button from the keyboard, as Enter presses the default button and Escape the
+// cancel button: its Click runs and the focus stays where it was, so no LostFocus
+// handler runs.
+void press(const std::string& button);
 // Gives the text box the focus and replaces its text, as typing would.
 void type(const std::string& textBox, const std::string& text);
 // Gives the control the focus.
@@ -53,9 +57,9 @@ void answer_mail_dialog(std::optional<std::vector<std::string>> recipients);
 std::string screen();
 
 // The operator of the real program: RunForms reads its actions from the file named by
-// SIMHOST_OPERATOR, or from standard input when it is "-", one action a line ("click frm2.cmdNext", "type frm2.txtinputfile
-// C:\x.csv", "select frm4.ListView1 a1 a3", "choose frm5.Combo1 Q", "double-click ...",
-// "focus ...", "close frm2", "wait 100", "file C:\x.csv", "file cancel",
+// SIMHOST_OPERATOR, or from standard input when it is "-", one action a line ("click frm2.cmdNext",
+// "type frm2.txtinputfile C:\x.csv", "select frm4.ListView1 a1 a3", "choose frm5.Combo1 Q",
+// "press frm2.cmdNext", "double-click ...", "focus ...", "close frm2", "wait 100", "file C:\x.csv", "file cancel",
 // "mail Alice Archer; Bob Baker", "mail cancel", "answer yes|no|ok|cancel", "screen",
 // "# comment"), prints each action and the screen after it on standard output, and
 // stops with a message naming the line at the first action that fails. run_script

@@ -1,6 +1,8 @@
 #include "display/dialog_button.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 
 namespace simhost::display {
 namespace {
@@ -28,7 +30,28 @@ int DialogButton::handle(int event)
         do_callback();
         return 1;
     }
-    return Fl_Button::handle(event);
+    int taken = Fl_Button::handle(event);
+    // The focus coming to or leaving a button moves the outline between buttons.
+    if ((event == FL_FOCUS || event == FL_UNFOCUS) && window() != nullptr) window()->redraw();
+    return taken;
+}
+
+bool DialogButton::pressed_by_enter() const
+{
+    if (Fl::focus() == this) return true;
+    return isDefault_ && dynamic_cast<const DialogButton*>(Fl::focus()) == nullptr;
+}
+
+void DialogButton::draw()
+{
+    Fl_Button::draw();
+    if (pressed_by_enter() && active_r()) draw_default_outline(*this);
+}
+
+void draw_default_outline(const Fl_Widget& button)
+{
+    fl_color(FL_BLACK);
+    fl_rect(button.x(), button.y(), button.w(), button.h());
 }
 
 }  // namespace simhost::display

@@ -1,15 +1,61 @@
 #include "display/dialog_window.h"
 
-#include <FL/Fl.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <array>
+
+#include "display/dialog_font.h"
 #include "display/display.h"
 #include "display/program_icon.h"
 
 namespace simhost::display {
+namespace {
+
+// The Motif window manager hints, which window managers read for the title bar's buttons.
+constexpr long kMwmHintsFunctions = 1L << 0;
+constexpr long kMwmHintsDecorations = 1L << 1;
+constexpr long kMwmFuncMove = 1L << 2;
+constexpr long kMwmFuncClose = 1L << 5;
+constexpr long kMwmDecorBorder = 1L << 1;
+constexpr long kMwmDecorTitle = 1L << 3;
+constexpr long kMwmDecorMenu = 1L << 4;
+
+// Tells the window manager that the shown window is a dialog that can be moved and, when
+// `closable`, closed: nothing else (no resizing, minimising or maximising). The toolkit maps
+// a window as it makes it, and a window manager reads these only when it takes a window on,
+// so the window is withdrawn and mapped again with them.
+void mark_as_dialog(Fl_Window& window, bool closable)
+{
+    ::Window xid = fl_xid(&window);
+    // XInternAtom: the atom of the name, made when the server has none yet.
+    Atom windowType = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
+    Atom dialogType = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    // XChangeProperty: replaces the property; format 32 data is passed as longs.
+    XChangeProperty(fl_display, xid, windowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dialogType), 1);
+    std::array<long, 5> hints{kMwmHintsFunctions | kMwmHintsDecorations,
+                              kMwmFuncMove | (closable ? kMwmFuncClose : 0),
+                              kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu, 0, 0};
+    Atom motifHints = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(fl_display, xid, motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints.data()), static_cast<int>(hints.size()));
+    // XWithdrawWindow: unmaps the window and tells the window manager to let it go;
+    // XMapWindow then hands it over afresh.
+    XWithdrawWindow(fl_display, xid, fl_screen);
+    XMapWindow(fl_display, xid);
+}
+
+}  // namespace
 
 DialogWindow::DialogWindow(int width, int height, const char* title)
     : Fl_Double_Window((Fl::w() - width) / 2, (Fl::h() - height) / 2, width, height, title)
 {
+    // A dialog may be the first thing a process draws; its widgets are made after the window.
+    use_dialog_font();
     callback([](Fl_Widget*, void* dialog) {
         auto& self = *static_cast<DialogWindow*>(dialog);
         if (self.closing_) self.closing_();
@@ -20,8 +66,11 @@ void DialogWindow::run_modal(Fl_Widget* focus)
 {
     end();
     give_program_icon(*this);
+    // Fl_Window::size_range with equal bounds: a fixed size.
+    size_range(w(), h(), w(), h());
     set_modal();
     show();
+    mark_as_dialog(*this, closing_ != nullptr);
     if (focus != nullptr) focus->take_focus();
     display::run_modal(*this);
 }

@@ -1,5 +1,8 @@
 // The window of a modal dialog: centred on the screen, with the program's icon, and
 // Escape or the title bar's close button doing what the dialog says (nothing by default).
+// The window manager is told it is a dialog of a fixed size that can be moved and, only
+// where the dialog says what closing does, closed: window managers that follow these hints
+// show no minimise or maximise button (and no close button on a dialog that cannot close).
 #pragma once
 
 #include <FL/Fl_Double_Window.H>
@@ -12,6 +15,8 @@ class DialogWindow : public Fl_Double_Window {
 public:
     DialogWindow(int width, int height, const char* title);
 
+    // Before run_modal: what the title bar's close button (and Escape) does; without it
+    // the window asks for no close button, and a close that comes anyway does nothing.
     void on_close(std::function<void()> closing) { closing_ = std::move(closing); }
     // Shows the dialog with the focus on `focus` and handles events until it is hidden.
     // On the thread that owns the toolkit.

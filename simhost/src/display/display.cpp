@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "display/dialog_font.h"
 #include "display/retry.h"
 
 namespace simhost::display {
@@ -51,6 +52,7 @@ bool display_opens()
             return false;
         }
         fl_open_display(connection);
+        use_dialog_font();
         return true;
     }();
     return opened;

@@ -3,11 +3,11 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Multi_Browser.H>
-#include <FL/fl_ask.H>
 
 #include "display/dialog_button.h"
 #include "display/dialog_window.h"
 #include "display/display.h"
+#include "display/message_box_window.h"
 
 namespace simhost::display {
 namespace {
@@ -15,6 +15,24 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 360;
 constexpr int kLineHeight = 22;
+
+// The names to choose from. Enter is left to the dialog, so that it sends to the names
+// chosen instead of choosing only the line it is on.
+class NameList final : public Fl_Multi_Browser {
+public:
+    using Fl_Multi_Browser::Fl_Multi_Browser;
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) return 0;
+        return Fl_Multi_Browser::handle(event);
+    }
+};
+
+// Why the mail cannot go yet, in a box over the dialog, which stays open.
+void tell_why_not_sent(const char* why)
+{
+    show_message_box({"Send Mail", why, "exclamation", {{1, "OK"}}, 0, 1});
+}
 
 std::string joined(const std::vector<std::string>& parts)
 {
@@ -41,10 +59,11 @@ std::optional<std::vector<std::string>> run_dialog(const MailRecipientsRequest& 
     top += kLineHeight;
     add_line(top, "Attachments: " + (request.attachments.empty() ? std::string("none") : joined(request.attachments)));
     top += kLineHeight + kMargin / 2;
-    add_line(top, "To (Ctrl+click adds a name):");
+    add_line(top, request.recipients.empty() ? "To: the address book holds no names."
+                                             : "To (Ctrl+click adds a name):");
     top += kLineHeight;
     const int listHeight = kHeight - top - kButtonHeight - 2 * kMargin;
-    auto* names = new Fl_Multi_Browser(kMargin, top, kWidth - 2 * kMargin, listHeight);
+    auto* names = new NameList(kMargin, top, kWidth - 2 * kMargin, listHeight);
     names->format_char('\x01');
     for (const auto& name : request.recipients) names->add(name.c_str());
 
@@ -58,8 +77,12 @@ std::optional<std::vector<std::string>> run_dialog(const MailRecipientsRequest& 
                              if (names->selected(line)) picked.emplace_back(names->text(line));
                          }
                          // Mail needs someone to go to: the dialog stays until a name is chosen.
+                         if (request.recipients.empty()) {
+                             tell_why_not_sent("There is nobody to send the mail to: the address book is empty.");
+                             return;
+                         }
                          if (picked.empty()) {
-                             fl_beep();
+                             tell_why_not_sent("Choose at least one name in the To list to send the mail to.");
                              return;
                          }
                          chosen = std::move(picked);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "display/dialog_button.h"
+#include "display/dialog_font.h"
 #include "display/dialog_window.h"
 #include "display/display.h"
 #include "display/message_box_icon.h"
@@ -14,7 +15,7 @@ namespace simhost::display {
 namespace {
 
 constexpr Fl_Font kTextFont = FL_HELVETICA;
-constexpr Fl_Fontsize kTextSize = 13;
+constexpr Fl_Fontsize kTextSize = kDialogFontSize;
 constexpr int kWidestText = 420;
 constexpr int kIconSize = 32;
 
@@ -62,7 +63,9 @@ int run_box(const MessageBoxContent& box)
     const int bodyHeight = std::max(text.height, hasIcon ? kIconSize : 0);
     const int buttonCount = static_cast<int>(box.buttons.size());
     const int rowWidth = buttonCount * kButtonWidth + (buttonCount - 1) * kButtonGap;
-    const int width = std::max(textLeft + text.width + kMargin, rowWidth + 2 * kMargin);
+    // The box is as wide as its title too, as the platform makes it.
+    const int width = std::max({textLeft + text.width + kMargin, rowWidth + 2 * kMargin,
+                                width_for_title(box.caption.c_str())});
     const int buttonTop = kMargin + bodyHeight + 2 * kMargin;
     const int height = buttonTop + kButtonHeight + kMargin;
 

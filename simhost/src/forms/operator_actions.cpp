@@ -130,6 +130,15 @@ void click(const std::string& path)
     }
 }
 
+void press(const std::string& path)
+{
+    begin_action();
+    auto& button = reachable<CommandButton>(path, "a button");
+    run_event([&] {
+        if (button.Click) button.Click();
+    });
+}
+
 void double_click(const std::string& path)
 {
     begin_action();

@@ -77,6 +77,7 @@ std::vector<std::string> recipients_of(const std::string& text)
 bool perform(const std::string& verb, std::string rest)
 {
     if (verb == "click") click(need_word(rest, "a control"));
+    else if (verb == "press") press(need_word(rest, "a button"));
     else if (verb == "double-click") double_click(need_word(rest, "a list"));
     else if (verb == "focus") focus(need_word(rest, "a control"));
     else if (verb == "close") close(need_word(rest, "a window"));

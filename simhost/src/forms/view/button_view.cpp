@@ -1,9 +1,11 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
-#include <FL/fl_draw.H>
+#include <FL/Fl_Window.H>
 
+#include "display/dialog_button.h"
 #include "forms/view/control_kinds.h"
 #include "forms/view/control_view.h"
+#include "forms/view/keyboard.h"
 #include "simhost/forms.h"
 #include "simhost/forms_operator.h"
 
@@ -11,7 +13,8 @@ namespace simhost::forms::view {
 namespace {
 
 // A command button; its caption's "&" underlines the access key, which clicks it with
-// Alt. The window's default button wears a dark outline, as Enter clicks it.
+// Alt. The button that Enter presses wears a dark outline: the focused button, else the
+// window's default button.
 class ButtonView final : public Fl_Button, public ControlView {
 public:
     explicit ButtonView(const CommandButton& button) : Fl_Button(0, 0, 1, 1), ControlView(button), button_(button)
@@ -28,6 +31,8 @@ public:
         if (event == FL_SHORTCUT && !Fl::event_state(FL_ALT)) return 0;
         int taken = Fl_Button::handle(event);
         if (event == FL_FOCUS) took_focus();
+        // The focus coming to or leaving a button moves the outline between buttons.
+        if ((event == FL_FOCUS || event == FL_UNFOCUS) && window() != nullptr) window()->redraw();
         return taken;
     }
 
@@ -36,10 +41,7 @@ private:
     void draw() override
     {
         Fl_Button::draw();
-        if (button_.Default() && active_r()) {
-            fl_color(FL_BLACK);
-            fl_rect(x(), y(), w(), h());
-        }
+        if (button_for_enter(button_.Parent()) == &button_ && active_r()) simhost::display::draw_default_outline(*this);
     }
 
     const CommandButton& button_;

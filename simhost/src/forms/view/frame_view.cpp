@@ -13,11 +13,16 @@ namespace {
 // no ground, so that what lies within it stays visible whatever the drawing order.
 class FrameView final : public Fl_Widget, public ControlView {
 public:
-    explicit FrameView(const Frame& frame) : Fl_Widget(0, 0, 1, 1), ControlView(frame), frame_(frame) {}
+    explicit FrameView(const Frame& frame) : Fl_Widget(0, 0, 1, 1), ControlView(frame), frame_(frame)
+    {
+        // The caption is the widget's label too, set in its top edge, so that what reads the
+        // widgets' captions finds it; the frame draws it itself.
+        align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+    }
     Fl_Widget& widget() override { return *this; }
 
 private:
-    void show_own_state() override { redraw(); }
+    void show_own_state() override { copy_label(frame_.Caption().c_str()); }
 
     void draw() override
     {

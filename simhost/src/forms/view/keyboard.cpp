@@ -29,25 +29,23 @@ const Control* next_in_tab_order(const Form& form, bool backwards)
     return nullptr;
 }
 
-// The button of the window that the key clicks: the focused button for Enter (a button
-// with the focus is the one Enter means), else the button holding the role.
-const CommandButton* button_for(const Form& form, BOOL (CommandButton::*role)() const, bool focusedFirst)
+// The window's button that holds the role (default or cancel), if any.
+const CommandButton* button_with_role(const Form& form, BOOL (CommandButton::*role)() const)
 {
-    const CommandButton* holder = nullptr;
     for (const Control* control : form.Controls()) {
         const auto* button = dynamic_cast<const CommandButton*>(control);
-        if (button == nullptr) continue;
-        if (focusedFirst && button->HasFocus()) return button;
-        if ((button->*role)() && holder == nullptr) holder = button;
+        if (button != nullptr && (button->*role)()) return button;
     }
-    return holder;
+    return nullptr;
 }
 
-void click(const CommandButton* button)
+// Presses the button as its key does: the focus stays where it is, so a text box's
+// LostFocus check does not run before the button's Click.
+void press(const CommandButton* button)
 {
     if (button == nullptr || why_unreachable(*button)) return;
     std::string name = full_name(*button);
-    perform([&] { simhost::forms::click(name); });
+    perform([&] { simhost::forms::press(name); });
 }
 
 }  // namespace
@@ -64,10 +62,19 @@ bool handle_window_key(const Form& form)
         }
         return true;
     case FL_Enter:
-    case FL_KP_Enter: click(button_for(form, &CommandButton::Default, true)); return true;
-    case FL_Escape: click(button_for(form, &CommandButton::Cancel, false)); return true;
+    case FL_KP_Enter: press(button_for_enter(form)); return true;
+    case FL_Escape: press(button_with_role(form, &CommandButton::Cancel)); return true;
     default: return false;
     }
+}
+
+const CommandButton* button_for_enter(const Form& form)
+{
+    for (const Control* control : form.Controls()) {
+        const auto* button = dynamic_cast<const CommandButton*>(control);
+        if (button != nullptr && button->HasFocus()) return button;
+    }
+    return button_with_role(form, &CommandButton::Default);
 }
 
 }  // namespace simhost::forms::view

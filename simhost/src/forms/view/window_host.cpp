@@ -156,7 +156,6 @@ int run_window_host(const std::vector<Form*>& forms, Form& startup)
     display::run([&] {
         set_screen_pixels(Fl::w(), Fl::h());
         Fl::visible_focus(1);
-        FL_NORMAL_SIZE = 11;
         try {
             code = run_until_the_end(forms, startup);
         } catch (const std::exception& error) {
