@@ -313,7 +313,7 @@ protected:
     // Waits until the page shows what `shown` looks for.
     bool PageShows(const std::function<bool()>& shown)
     {
-        return !Await([&]() -> std::string { return shown() ? "shown" : ""; }, 10s).empty();
+        return !Await("what the page should show", [&]() -> std::string { return shown() ? "shown" : ""; }, 10s).empty();
     }
 
     // What the simhost tool lists of the machine, as JSON.
@@ -445,20 +445,9 @@ TEST_F(QuenlithWindows, AClickOnOKAnswersTheBoxOfAMissingExportFileAndThePageTak
     ExpectPage(frmmain());
     PressForPage("Return", frm2());
     Type("C:\\exports\\missing.csv");
-    // Enter first takes the focus from the file box to Next, and the box's check of the
-    // file disables Next on the way: that press does nothing. The page's timer enables Next
-    // again, and the next press shows the box; once more only when the box did not come.
+    // Enter presses Next and leaves the focus in the file box: the box comes at once.
     Press("Return");
-    if (Await("the end of the first Enter", [&] {
-            return program_->output().find("the click did nothing") != std::string::npos ? "ended" : "";
-        }).empty())
-        Fail("the first Enter did not end");
-    std::string box;
-    for (int press = 0; press < 3 && box.empty(); ++press) {
-        Press("Return");
-        box = FindBox(15s);
-    }
-    if (box.empty()) Fail("Next showed no box");
+    if (FindBox().empty()) Fail("Next showed no box");
     ClickBoxButton(0, 1, "invalid-file-box");
 
     // The page stays with the wrong name selected: what is typed replaces it.
@@ -508,6 +497,7 @@ TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialo
     display_.xdotool({"windowfocus", "--sync", dialog});
     display_.xdotool({"key", "Return"});
     std::string why = Await(
+        "a box over the mail dialog",
         [&]() -> std::string {
             for (const auto& id : WindowsTitled("Send Mail"))
                 if (id != dialog) return id;
@@ -560,7 +550,7 @@ TEST_F(QuenlithWindows, TheFirstEnterInTheExportFileBoxPressesNext)
     EXPECT_TRUE(WearsOutline(frm2().cmdNext));
     display_.xdotool({"key", "Return"});
     std::string box = FindBox(10s);
-    ASSERT_NE(box, "") << "the first Enter showed no box; " << ProgramState();
+    ASSERT_NE(box, "") << "the first Enter showed no box; " << program_->state();
     Screenshot("invalid-file-box", box, szWizardTitle);
     display_.xdotool({"windowfocus", "--sync", box});
     display_.xdotool({"key", "Return"});
