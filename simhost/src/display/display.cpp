@@ -16,6 +16,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include "display/paint_now.h"
 
 namespace simhost::display {
 namespace {
@@ -24,6 +28,23 @@ bool set(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
+}
+
+std::atomic<bool> g_lost{false};
+
+// Xlib's handler of a broken connection. It may return: Xlib then calls the exit handler
+// below, which keeps the process running.
+int note_broken_connection(Display*)
+{
+    return 0;
+}
+
+// Instead of ending the process, as Xlib would, the display counts as lost; Xlib marks
+// the connection dead, so that its later calls return at once without drawing.
+void keep_running_without_display(Display* connection, void*)
+{
+    if (!g_lost.exchange(true))
+        std::fprintf(stderr, "simhost: the display \"%s\" was lost; nothing more is drawn\n", DisplayString(connection));
 }
 
 // Opens the display of DISPLAY once; false (said once on standard error) when it does
@@ -39,6 +60,11 @@ bool display_opens()
             return false;
         }
         fl_open_display(connection);
+        // XSetIOErrorHandler, XSetIOErrorExitHandler: what Xlib calls when the connection
+        // breaks, the first for every connection, the second for this one.
+        XSetIOErrorHandler(note_broken_connection);
+        XSetIOErrorExitHandler(connection, keep_running_without_display, nullptr);
+        watch_first_exposures();
         return true;
     }();
     return opened;
@@ -50,6 +76,8 @@ struct Owner {
     std::thread::id thread;
     bool ownThread = false;
     std::deque<std::function<void()>> pending;  // work for the display's own thread
+    std::vector<std::function<void()>> onLost;  // run once, when the display is lost
+    bool lossHandled = false;
 };
 
 Owner& owner()
@@ -91,14 +119,43 @@ FormsHost forms_host()
 bool drawing()
 {
     int chosen = g_drawingOverride.load();
-    if (chosen >= 0) return chosen == 1 && display_opens();
+    if (chosen >= 0) return chosen == 1 && display_opens() && !lost();
     static const bool draws = !set("SIMHOST_OPERATOR") && display_opens();
-    return draws;
+    return draws && !lost();
 }
 
 void set_drawing(bool draw)
 {
     g_drawingOverride.store(draw ? 1 : 0);
+}
+
+bool lost()
+{
+    return g_lost.load();
+}
+
+void on_lost(std::function<void()> closing)
+{
+    std::lock_guard lock(owner().mutex);
+    owner().onLost.push_back(std::move(closing));
+}
+
+void wait(double seconds)
+{
+    // Fl::wait(seconds): handles what the display and the timeouts bring, sleeping until
+    // one does or the time is up.
+    Fl::wait(seconds);
+    if (!lost()) return;
+    std::vector<std::function<void()>> closings;
+    {
+        std::lock_guard lock(owner().mutex);
+        if (owner().lossHandled) return;
+        owner().lossHandled = true;
+        closings = std::exchange(owner().onLost, {});
+    }
+    // The dead connection reads as ready forever: the loop would spin on it.
+    Fl::remove_fd(ConnectionNumber(fl_display));
+    for (const auto& closing : closings) closing();
 }
 
 void run(const std::function<void()>& work)
@@ -148,7 +205,7 @@ void serve_from_own_thread()
             Fl::lock();
             started.set_value();
             for (;;) {
-                Fl::wait(1.0);
+                wait(1.0);
                 run_pending();
             }
         }).detach();
@@ -160,7 +217,9 @@ void run_modal(Fl_Window& window)
 {
     window.set_modal();
     window.show();
-    while (window.shown()) Fl::wait();
+    while (window.shown() && !lost()) wait(kForever);
+    // A lost display ends the dialog unanswered: the caller takes its default.
+    if (lost()) window.hide();
     // The caller may work a while before the toolkit's loop runs again; the window must not
     // linger on the screen until then.
     Fl::flush();
