@@ -33,6 +33,7 @@
 #include "private_display.h"
 #include "quenlith_machine.h"
 #include "screenshots.h"
+#include "window_manager.h"
 #include "wizard_forms.h"
 
 namespace {
@@ -271,6 +272,61 @@ protected:
         PressForPage("Return", frm4a());
     }
 
+    // Reads an export of 4,000 people with long comments (some 32 MB, several seconds) and
+    // watches the progress window: drawn at once and again as its bar grows, so that the bar
+    // shows blue where an undrawn window would show the page behind it.
+    void ExpectTheProgressWindowDrawnWhileALargeExportIsRead(const std::string& screenshot)
+    {
+        {
+            std::ofstream large(machine_.DriveC() / "exports" / "large-export.csv", std::ios::binary);
+            large << "Obj-Class,Display Name,Alias Name,Comment,E-mail Addresses\r\n";
+            const std::string comment(8000, 'c');
+            for (int person = 0; person < 4000; ++person)
+                large << "Mailbox,Person " << person << ",P" << person << "," << comment << ",SMTP:P" << person
+                      << "@org.example\r\n";
+        }
+        StartWizard();
+        ExpectPage(frmmain());
+        PressForPage("Return", frm2());
+        Type("C:\\exports\\large-export.csv");
+        PressForPage("Return", frm3());
+        ClickOn(frm3().cmdnext);
+
+        const Form& progress = frm3_5();
+        const std::string window = Await(
+            [&]() -> std::string {
+                for (const auto& id : WindowsTitled(szWizardTitle)) {
+                    auto geometry = GeometryOf(id);
+                    if (geometry && geometry->width == progress.Width() / kTwipsPerPixel &&
+                        geometry->height == progress.Height() / kTwipsPerPixel)
+                        return id;
+                }
+                return "";
+            },
+            kShowLimit);
+        ASSERT_NE(window, "") << "the progress window was not shown; " << ProgramState();
+        const Control& bar = frm3_5().ProgressBar1;
+        const std::string barArea = std::to_string(bar.Width() / kTwipsPerPixel) + "x" +
+                                    std::to_string(bar.Height() / kTwipsPerPixel) + "+" +
+                                    std::to_string(bar.Left() / kTwipsPerPixel) + "+" +
+                                    std::to_string(bar.Top() / kTwipsPerPixel);
+        const auto shot = simhost::testing::screenshot_path(screenshot);
+        const auto taking = simhost::testing::screenshot_path(screenshot + "-taking");
+        std::vector<double> blueShares;
+        while (blueShares.empty() || blueShares.back() < 0.5) {
+            if (display_.run({"import", "-window", window, taking.string()}).exit_code != 0) break;  // it went
+            auto share = display_.run({"convert", taking.string(), "-crop", barArea, "+repage", "-fx",
+                                       "b>0.3 && r<0.2 && g<0.2 ? 1 : 0", "-format", "%[fx:mean]", "info:"});
+            if (share.exit_code != 0) break;
+            blueShares.push_back(std::stod(share.out));
+            std::filesystem::rename(taking, shot);
+        }
+        ASSERT_GE(blueShares.size(), 2u) << "the progress window went too soon to be seen";
+        EXPECT_GT(blueShares.back(), blueShares.front()) << "the bar did not move while the file was read";
+        EXPECT_GT(blueShares.back(), 0.0);
+        ExpectPage(frm4());
+    }
+
     // What the simhost tool lists of the machine, as JSON.
     nlohmann::json Listed(const std::string& what) const
     {
@@ -393,56 +449,14 @@ TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialo
 
 TEST_F(QuenlithWindows, TheProgressWindowIsDrawnAndItsBarMovesWhileALargeExportIsRead)
 {
-    // 4,000 people with long comments: some 32 MB, read for several seconds.
-    {
-        std::ofstream large(machine_.DriveC() / "exports" / "large-export.csv", std::ios::binary);
-        large << "Obj-Class,Display Name,Alias Name,Comment,E-mail Addresses\r\n";
-        const std::string comment(8000, 'c');
-        for (int person = 0; person < 4000; ++person)
-            large << "Mailbox,Person " << person << ",P" << person << "," << comment << ",SMTP:P" << person
-                  << "@org.example\r\n";
-    }
-    StartWizard();
-    ExpectPage(frmmain());
-    PressForPage("Return", frm2());
-    Type("C:\\exports\\large-export.csv");
-    PressForPage("Return", frm3());
-    ClickOn(frm3().cmdnext);
+    ExpectTheProgressWindowDrawnWhileALargeExportIsRead("wizard-progress");
+}
 
-    // The progress window, drawn at once and then again as the bar grows: its bar shows
-    // blue, where an undrawn window would show the page behind it.
-    const Form& progress = frm3_5();
-    const std::string window = Await(
-        [&]() -> std::string {
-            for (const auto& id : WindowsTitled(szWizardTitle)) {
-                auto geometry = GeometryOf(id);
-                if (geometry && geometry->width == progress.Width() / kTwipsPerPixel &&
-                    geometry->height == progress.Height() / kTwipsPerPixel)
-                    return id;
-            }
-            return "";
-        },
-        kShowLimit);
-    ASSERT_NE(window, "") << "the progress window was not shown; " << ProgramState();
-    const Control& bar = frm3_5().ProgressBar1;
-    const std::string barArea = std::to_string(bar.Width() / kTwipsPerPixel) + "x" +
-                                std::to_string(bar.Height() / kTwipsPerPixel) + "+" +
-                                std::to_string(bar.Left() / kTwipsPerPixel) + "+" +
-                                std::to_string(bar.Top() / kTwipsPerPixel);
-    const auto shot = simhost::testing::screenshot_path("wizard-progress");
-    std::vector<double> blueShares;
-    while (blueShares.empty() || blueShares.back() < 0.5) {
-        std::filesystem::remove(shot);
-        if (display_.run({"import", "-window", window, shot.string()}).exit_code != 0) break;  // it went
-        auto share = display_.run({"convert", shot.string(), "-crop", barArea, "+repage", "-fx",
-                                   "b>0.3 && r<0.2 && g<0.2 ? 1 : 0", "-format", "%[fx:mean]", "info:"});
-        if (share.exit_code != 0) break;
-        blueShares.push_back(std::stod(share.out));
-    }
-    ASSERT_GE(blueShares.size(), 2u) << "the progress window went too soon to be seen";
-    EXPECT_GT(blueShares.back(), blueShares.front()) << "the bar did not move while the file was read";
-    EXPECT_GT(blueShares.back(), 0.0);
-    ExpectPage(frm4());
+TEST_F(QuenlithWindows, UnderAWindowManagerTheProgressWindowIsDrawnWhileALargeExportIsRead)
+{
+    if (!simhost::testing::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
+    simhost::testing::WindowManager windowManager(display_);
+    ExpectTheProgressWindowDrawnWhileALargeExportIsRead("wizard-progress-window-manager");
 }
 
 TEST_F(QuenlithWindows, ALostDisplayEndsTheWizardWithExitCodeOneAndWritesNothing)
