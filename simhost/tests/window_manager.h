@@ -24,8 +24,10 @@ public:
         program_ = display.start({kProgram});
         auto deadline = std::chrono::steady_clock::now() + kShowLimit;
         while (display.run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") == std::string::npos) {
-            if (!program_->running() || std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("openbox did not start: " + program_->errors());
+            if (!program_->running())
+                throw std::runtime_error("openbox ended at its start: " + program_->errors() + program_->output());
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("openbox did not take the screen in time: " + program_->errors());
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
