@@ -290,20 +290,23 @@ protected:
         PressForPage("Return", frm2());
         Type("C:\\exports\\large-export.csv");
         PressForPage("Return", frm3());
-        ClickOn(frm3().cmdnext);
-
+        // Enter presses the page's Next, which reads the file.
         const Form& progress = frm3_5();
-        const std::string window = Await(
-            [&]() -> std::string {
-                for (const auto& id : WindowsTitled(szWizardTitle)) {
-                    auto geometry = GeometryOf(id);
-                    if (geometry && geometry->width == progress.Width() / kTwipsPerPixel &&
-                        geometry->height == progress.Height() / kTwipsPerPixel)
-                        return id;
-                }
-                return "";
-            },
-            kShowLimit);
+        std::string window;
+        PressUntil("Return", [&] {
+            window = Await(
+                [&]() -> std::string {
+                    for (const auto& id : WindowsTitled(szWizardTitle)) {
+                        auto geometry = GeometryOf(id);
+                        if (geometry && geometry->width == progress.Width() / kTwipsPerPixel &&
+                            geometry->height == progress.Height() / kTwipsPerPixel)
+                            return id;
+                    }
+                    return "";
+                },
+                6s);
+            return !window.empty();
+        });
         ASSERT_NE(window, "") << "the progress window was not shown; " << ProgramState();
         const Control& bar = frm3_5().ProgressBar1;
         const std::string barArea = std::to_string(bar.Width() / kTwipsPerPixel) + "x" +
