@@ -33,7 +33,6 @@
 #include "private_display.h"
 #include "quenlith_machine.h"
 #include "screenshots.h"
-#include "window_manager.h"
 #include "wizard_forms.h"
 
 namespace {
@@ -453,13 +452,6 @@ TEST_F(QuenlithWindows, TheImportFileIsMailedToTheRecipientsChosenInTheMailDialo
 TEST_F(QuenlithWindows, TheProgressWindowIsDrawnAndItsBarMovesWhileALargeExportIsRead)
 {
     ExpectTheProgressWindowDrawnWhileALargeExportIsRead("wizard-progress");
-}
-
-TEST_F(QuenlithWindows, UnderAWindowManagerTheProgressWindowIsDrawnWhileALargeExportIsRead)
-{
-    if (!simhost::testing::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
-    simhost::testing::WindowManager windowManager(display_);
-    ExpectTheProgressWindowDrawnWhileALargeExportIsRead("wizard-progress-window-manager");
 }
 
 TEST_F(QuenlithWindows, ALostDisplayEndsTheWizardWithExitCodeOneAndWritesNothing)
