@@ -2,6 +2,8 @@
 // folder on drive C: with the installer beside it and the libraries in the system directory.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +184,30 @@ TEST_F(SetupOnMachine, OnADisplayTheBoxIsDrawnWithSetupsIconAndWaitsForItsButton
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]["text"], "Unable to locate DAPI.DLL.");
     EXPECT_EQ(boxes[0]["answer"], "OK");
+}
+
+TEST_F(SetupOnMachine, WhenTheDisplayIsLostUnderItsBoxTheBoxTakesItsDefaultAndSetupEndsWithTheStepsCode)
+{
+    install_libraries_except({"DAPI.DLL"});
+    install_payload();
+    simhost::testing::PrivateDisplay display;
+    auto setup = display.start({(installDirectory_ / "SETUP.EXE").string()},
+                               {machine_ / "drive_c", {{"SIMHOST_DIR", machine_.string()}}});
+    display.wait_for_window("^Setup Failed$");
+    ASSERT_TRUE(setup->running()) << "Setup ended before its box was answered";
+
+    kill(display.server_pid(), SIGKILL);
+    auto result = setup->wait();
+    EXPECT_EQ(result.exit_code, 9) << result.err;
+    auto boxes = listing("msgbox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"], "Unable to locate DAPI.DLL.");
+    EXPECT_EQ(boxes[0]["answer"], "OK");
+    // One line says what happened to the display, beside the box's own line.
+    const std::string lost = "the display \"" + display.name() + "\" was lost";
+    auto said = result.err.find(lost);
+    ASSERT_NE(said, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(lost, said + 1), std::string::npos) << result.err;
 }
 
 TEST_F(SetupOnMachine, WithoutTheSystemDirectoryEndsWithExitCodeOne)

@@ -172,11 +172,13 @@ public:
         return run_program(std::move(command), RunOptions{{}, {{"DISPLAY", name_}}});
     }
     // Starts a program of ours on this display; `environment` adds to DISPLAY. What the X
-    // libraries keep until exit is not reported as a leak of the program.
+    // libraries keep until exit is not reported as a leak of the program, nor the X
+    // library's own lock slip after a lost display as a fault of the program.
     std::unique_ptr<BackgroundProgram> start(std::vector<std::string> command, RunOptions options = {}) const
     {
         options.environment.emplace_back("DISPLAY", name_);
         options.environment.emplace_back("LSAN_OPTIONS", "suppressions=" SIMHOST_X11_LSAN_SUPPRESSIONS);
+        options.environment.emplace_back("TSAN_OPTIONS", "suppressions=" SIMHOST_X11_TSAN_SUPPRESSIONS);
         return std::make_unique<BackgroundProgram>(std::move(command), options);
     }
 

@@ -153,6 +153,48 @@ TEST_F(UserWindows, ShowWindowRecordsEveryCommandAndGivesThePreviousVisibility)
     DestroyWindow(window);
 }
 
+// A window created minimized stays an icon when its procedure refuses to be opened
+// (WM_QUERYOPEN gives 0); with the default procedure a restoring command opens it, and a
+// minimizing command makes it an icon again.
+LRESULT refusing_to_open(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    user_test::delivery_log().add({window, message, wParam, lParam, GetCurrentThreadId()});
+    return message == WM_QUERYOPEN ? 0 : DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(UserWindows, AMinimizedWindowIsRestoredOnlyWhenItsProcedureAllowsIt)
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = refusing_to_open;
+    windowClass.lpszClassName = "Refusing To Open";
+    RegisterClassA(&windowClass);
+    const DWORD style = WS_POPUP | WS_VISIBLE | WS_MINIMIZE;
+    struct Case {
+        const char* className;
+        bool opens;
+    };
+    for (const Case& test : {Case{"Refusing To Open", false}, Case{"Recording Window", true}}) {
+        SCOPED_TRACE(test.className);
+        user_test::recording_class();
+        HWND window = CreateWindowExA(0, test.className, "Icon", style, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
+                                      nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(simhost::user::window_record(window)->minimized);
+        delivery_log().clear();
+        ShowWindow(window, SW_SHOWDEFAULT);
+        auto delivered = delivery_log().entries();
+        ASSERT_EQ(delivered.size(), 1u);
+        EXPECT_EQ(delivered[0].message, WM_QUERYOPEN);
+        EXPECT_EQ(simhost::user::window_record(window)->minimized, !test.opens);
+        // SW_SHOW keeps the size it has; no question is asked.
+        ShowWindow(window, SW_SHOW);
+        EXPECT_EQ(delivery_log().entries().size(), 1u);
+        ShowWindow(window, SW_MINIMIZE);
+        EXPECT_TRUE(simhost::user::window_record(window)->minimized);
+        DestroyWindow(window);
+    }
+}
+
 TEST_F(UserWindows, DefaultProcedureClosesByDestroyingAndAllowsRestoring)
 {
     HWND window = make_recording_window();

@@ -16,6 +16,7 @@ namespace simhost::testing {
 
 class WindowManager {
 public:
+    static constexpr const char* kProgram = "/usr/bin/openbox";
     static bool installed() { return std::filesystem::exists(kProgram); }
 
     explicit WindowManager(const PrivateDisplay& display) : program_(display.start({kProgram}))
@@ -31,7 +32,6 @@ public:
     }
 
 private:
-    static constexpr const char* kProgram = "/usr/bin/openbox";
     std::unique_ptr<BackgroundProgram> program_;  // killed by its process id when it goes
 };
 

@@ -4,11 +4,15 @@
 // The message boxes have the wizard's title too: a box is such a window that is not the page.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -19,6 +23,7 @@
 #include "forms/form_screen.h"
 #include "frm2.h"
 #include "frm3.h"
+#include "frm3_5.h"
 #include "frm4.h"
 #include "frm4a.h"
 #include "frm5.h"
@@ -316,6 +321,61 @@ protected:
         return !Await("what the page should show", [&]() -> std::string { return shown() ? "shown" : ""; }, 10s).empty();
     }
 
+    // Reads an export of 4,000 people with long comments (some 32 MB, several seconds) and
+    // watches the progress window: drawn at once and again as its bar grows, so that the bar
+    // shows blue where an undrawn window would show the page behind it.
+    void ExpectTheProgressWindowDrawnWhileALargeExportIsRead(const std::string& screenshot)
+    {
+        {
+            std::ofstream large(machine_.DriveC() / "exports" / "large-export.csv", std::ios::binary);
+            large << "Obj-Class,Display Name,Alias Name,Comment,E-mail Addresses\r\n";
+            const std::string comment(8000, 'c');
+            for (int person = 0; person < 4000; ++person)
+                large << "Mailbox,Person " << person << ",P" << person << "," << comment << ",SMTP:P" << person
+                      << "@org.example\r\n";
+        }
+        StartWizard();
+        ExpectPage(frmmain());
+        PressForPage("Return", frm2());
+        Type("C:\\exports\\large-export.csv");
+        PressForPage("Return", frm3());
+        // A click on an option leaves the focus off the buttons, so Enter presses Next,
+        // which reads the file.
+        ClickOn(frm3().Option1[2]);
+        const Form& progress = frm3_5();
+        Press("Return");
+        std::string window = Await("the progress window", [&]() -> std::string {
+            for (const auto& id : WindowsTitled(szWizardTitle)) {
+                auto geometry = GeometryOf(id);
+                if (geometry && geometry->width == progress.Width() / kTwipsPerPixel &&
+                    geometry->height == progress.Height() / kTwipsPerPixel)
+                    return id;
+            }
+            return "";
+        });
+        ASSERT_NE(window, "") << "the progress window was not shown; " << program_->state();
+        const Control& bar = frm3_5().ProgressBar1;
+        const std::string barArea = std::to_string(bar.Width() / kTwipsPerPixel) + "x" +
+                                    std::to_string(bar.Height() / kTwipsPerPixel) + "+" +
+                                    std::to_string(bar.Left() / kTwipsPerPixel) + "+" +
+                                    std::to_string(bar.Top() / kTwipsPerPixel);
+        const auto shot = simhost::testing::screenshot_path(screenshot);
+        const auto taking = simhost::testing::screenshot_path(screenshot + "-taking");
+        std::vector<double> blueShares;
+        while (blueShares.empty() || blueShares.back() < 0.5) {
+            if (display_.run({"import", "-window", window, taking.string()}).exit_code != 0) break;  // it went
+            auto share = display_.run({"convert", taking.string(), "-crop", barArea, "+repage", "-fx",
+                                       "b>0.3 && r<0.2 && g<0.2 ? 1 : 0", "-format", "%[fx:mean]", "info:"});
+            if (share.exit_code != 0) break;
+            blueShares.push_back(std::stod(share.out));
+            std::filesystem::rename(taking, shot);
+        }
+        ASSERT_GE(blueShares.size(), 2u) << "the progress window went too soon to be seen";
+        EXPECT_GT(blueShares.back(), blueShares.front()) << "the bar did not move while the file was read";
+        EXPECT_GT(blueShares.back(), 0.0);
+        ExpectPage(frm4());
+    }
+
     // What the simhost tool lists of the machine, as JSON.
     nlohmann::json Listed(const std::string& what) const
     {
@@ -576,6 +636,24 @@ TEST_F(QuenlithWindows, TheOutlineFollowsTheFocusAndEnterPressesTheButtonWearing
     auto run = program_->wait(10s);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_TRUE(Listed("msgbox").empty());
+}
+
+TEST_F(QuenlithWindows, TheProgressWindowIsDrawnAndItsBarMovesWhileALargeExportIsRead)
+{
+    ExpectTheProgressWindowDrawnWhileALargeExportIsRead("wizard-progress");
+}
+
+TEST_F(QuenlithWindows, ALostDisplayEndsTheWizardWithExitCodeOneAndWritesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(GoToTheWhatNextPage(false));
+    const auto killed = std::chrono::steady_clock::now();
+    kill(display_.server_pid(), SIGKILL);
+    auto run = program_->wait(10s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    std::cout << "the wizard ended " << took.count() << " ms after its display was lost\n";
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("was lost"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(machine_.DriveC() / "exports" / "import.txt"));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "screenshots.h"
 #include "simhost/section_blob.h"
 #include "tool_runner.h"
+#include "window_manager.h"
 
 namespace {
 
@@ -332,22 +333,59 @@ TEST_F(TarnwickEndToEnd, FromAConsoleItCleansTheMailboxesAndStopsOnCtrlC)
     ExpectTheNightsWork();
 }
 
-TEST_F(TarnwickEndToEnd, FromAConsoleOnADisplayItsWindowAppearsAndClosingItStopsTheAgent)
+TEST_F(TarnwickEndToEnd, FromAConsoleUnderAWindowManagerItsWindowIsAnIconAndClosingItStopsTheAgent)
 {
+    if (!simhost::testing::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
     simhost::testing::PrivateDisplay display;
+    simhost::testing::WindowManager windowManager(display);
     auto tarnwick = display.start({TARNWICK_PATH, "NOTSERV", "Tarnwick"}, {{}, {{"SIMHOST_DIR", m_dir.string()}}});
-    std::string window = display.wait_for_window("^Sorvane Agent$", *tarnwick);
-    EXPECT_GT(simhost::testing::screenshot_colours(display, "root", "agent-window"), 1);
-    auto size = simhost::testing::window_size(display, window);
-    EXPECT_GT(size.width, 100);
-    EXPECT_GT(size.height, 50);
-    for (int i = 0; i < 200 && !Events().empty() && Events().back().text != "Sorvane Agent started."; i++)
+    // The window is minimized from its creation: the window manager keeps it as an icon.
+    std::string window;
+    std::string state;
+    for (int i = 0; i < 1800 && state.find("Iconic") == std::string::npos && tarnwick->running(); i++) {
+        auto found = display.run({"xdotool", "search", "--name", "^Sorvane Agent$"});
+        if (found.exit_code == 0 && !found.out.empty()) {
+            window = found.out.substr(0, found.out.find('\n'));
+            state = display.run({"xprop", "-id", window, "WM_STATE"}).out;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(state.find("window state: Iconic"), std::string::npos) << state << tarnwick->errors();
+    EXPECT_TRUE(display.run({"xdotool", "search", "--onlyvisible", "--name", "^Sorvane Agent$"}).out.empty())
+        << "the minimized window is drawn on the screen";
+    simhost::testing::screenshot_colours(display, "root", "agent-window-manager");
     ASSERT_TRUE(tarnwick->running()) << tarnwick->errors();
 
     ASSERT_TRUE(CloseByTitleBar(display.name(), window));
     auto result = tarnwick->wait();
     EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<AgentEvent> events = Events();
+    ASSERT_GE(events.size(), 2u) << testing::PrintToString(events);
+    EXPECT_EQ(events[events.size() - 2], Information("Sorvane Agent is stopping."));
+    EXPECT_EQ(events.back(), Information("Sorvane Agent Shutdown."));
+}
+
+TEST_F(TarnwickEndToEnd, FromAConsoleOnADisplayThatIsLostItStopsAsWhenItsWindowIsClosed)
+{
+    simhost::testing::PrivateDisplay display;
+    auto tarnwick = display.start({TARNWICK_PATH, "NOTSERV", "Tarnwick"}, {{}, {{"SIMHOST_DIR", m_dir.string()}}});
+    for (int i = 0; i < 1800 && tarnwick->running() &&
+                    (Events().empty() || Events().back() != Information("Sorvane Agent started."));
+         i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(tarnwick->running()) << tarnwick->errors();
+    ASSERT_EQ(Events().back(), Information("Sorvane Agent started."));
+    // Without a window manager nobody draws icons: the minimized window is not on the
+    // screen, which stays empty.
+    EXPECT_TRUE(display.run({"xdotool", "search", "--name", "^Sorvane Agent$"}).out.empty());
+    display.screenshot(simhost::testing::screenshot_path("agent-no-window-manager"));
+    auto colours = display.run({"identify", "-format", "%k", simhost::testing::screenshot_path("agent-no-window-manager").string()});
+    EXPECT_EQ(colours.out, "1") << "something is drawn for the minimized window";
+
+    kill(display.server_pid(), SIGKILL);
+    auto result = tarnwick->wait();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("was lost"), std::string::npos) << result.err;
     std::vector<AgentEvent> events = Events();
     ASSERT_GE(events.size(), 2u) << testing::PrintToString(events);
     EXPECT_EQ(events[events.size() - 2], Information("Sorvane Agent is stopping."));

@@ -135,6 +135,8 @@ TEST(ConsoleMode, StartupGetsTheWinMainArgumentsAndTheShownWindow)
         // A console run shows the window with WinMain's show command.
         EXPECT_EQ(window->show_commands, std::vector<int>{SW_SHOWDEFAULT});
         EXPECT_EQ(window->update_calls, 1u);
+        // The show command would restore it, but the window refuses and stays an icon.
+        EXPECT_TRUE(window->minimized);
         // Restoring the icon is refused.
         EXPECT_EQ(AgentWndProc(startup.hwndAgent, WM_QUERYOPEN, 0, 0), 0);
         std::raise(SIGINT);

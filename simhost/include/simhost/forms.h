@@ -373,7 +373,8 @@ private:
 // Returns the program's exit code: 0 after EndProgram, 2 when the operator's actions ran
 // out while the program was still waiting for the operator, 3 after an action (or a
 // handler under the window host) that failed, or when there is neither a script nor a
-// display (said on standard error, naming both settings).
+// display (said on standard error, naming both settings); 1 when the window host's
+// display went away.
 int RunForms(const std::vector<Form*>& forms, Form& startup);
 
 // Ends the program at once, from inside any handler: no window is unloaded first and

@@ -114,8 +114,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 // ShowWindow: TRUE when the window was visible before; records the show command (see
 // simhost/window_records.h). When the process draws on a display the window appears as a
 // top-level window with its title and size (CW_USEDEFAULT: a size of the system's choice), as
-// an icon for the minimizing commands, and goes for SW_HIDE; closing it by its title bar posts
-// WM_CLOSE to the window. FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that is gone.
+// an icon while minimized, and goes for SW_HIDE; closing it by its title bar posts WM_CLOSE
+// to the window. A window created with WS_MINIMIZE, or given a minimizing command, is
+// minimized; a command that restores it (SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWDEFAULT)
+// first sends WM_QUERYOPEN, and an answer of 0 keeps it minimized. FALSE with
+// ERROR_INVALID_WINDOW_HANDLE for a window that is gone.
 BOOL ShowWindow(HWND window, int showCommand);
 // UpdateWindow: TRUE for a live window, FALSE with ERROR_INVALID_WINDOW_HANDLE.
 BOOL UpdateWindow(HWND window);

@@ -17,6 +17,7 @@ struct WindowRecord {
     DWORD style = 0;
     DWORD owner_thread = 0;
     bool visible = false;
+    bool minimized = false;          // shown as an icon
     std::vector<int> show_commands;  // every ShowWindow, oldest first
     unsigned update_calls = 0;       // UpdateWindow calls
 };

@@ -17,8 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "display/dialog_font.h"
+#include "display/paint_now.h"
 #include "display/retry.h"
 
 namespace simhost::display {
@@ -34,6 +37,23 @@ bool set(const char* variable)
 // when its last client leaves, and drops a connection it has accepted but not yet set up:
 // a program that connects just then is refused once, though the display is there.
 constexpr std::chrono::milliseconds kDisplayPatience{2000};
+
+std::atomic<bool> g_lost{false};
+
+// Xlib's handler of a broken connection. It may return: Xlib then calls the exit handler
+// below, which keeps the process running.
+int note_broken_connection(Display*)
+{
+    return 0;
+}
+
+// Instead of ending the process, as Xlib would, the display counts as lost; Xlib marks
+// the connection dead, so that its later calls return at once without drawing.
+void keep_running_without_display(Display* connection, void*)
+{
+    if (!g_lost.exchange(true))
+        std::fprintf(stderr, "simhost: the display \"%s\" was lost; nothing more is drawn\n", DisplayString(connection));
+}
 
 // Opens the display of DISPLAY once; false (said once on standard error) when it does
 // not open. The toolkit would end the process on a display it cannot open, so Xlib
@@ -53,6 +73,11 @@ bool display_opens()
         }
         fl_open_display(connection);
         use_dialog_font();
+        // XSetIOErrorHandler, XSetIOErrorExitHandler: what Xlib calls when the connection
+        // breaks, the first for every connection, the second for this one.
+        XSetIOErrorHandler(note_broken_connection);
+        XSetIOErrorExitHandler(connection, keep_running_without_display, nullptr);
+        watch_first_exposures();
         return true;
     }();
     return opened;
@@ -64,6 +89,8 @@ struct Owner {
     std::thread::id thread;
     bool ownThread = false;
     std::deque<std::function<void()>> pending;  // work for the display's own thread
+    std::vector<std::function<void()>> onLost;  // run once, when the display is lost
+    bool lossHandled = false;
 };
 
 Owner& owner()
@@ -105,14 +132,43 @@ FormsHost forms_host()
 bool drawing()
 {
     int chosen = g_drawingOverride.load();
-    if (chosen >= 0) return chosen == 1 && display_opens();
+    if (chosen >= 0) return chosen == 1 && display_opens() && !lost();
     static const bool draws = !set("SIMHOST_OPERATOR") && display_opens();
-    return draws;
+    return draws && !lost();
 }
 
 void set_drawing(bool draw)
 {
     g_drawingOverride.store(draw ? 1 : 0);
+}
+
+bool lost()
+{
+    return g_lost.load();
+}
+
+void on_lost(std::function<void()> closing)
+{
+    std::lock_guard lock(owner().mutex);
+    owner().onLost.push_back(std::move(closing));
+}
+
+void wait(double seconds)
+{
+    // Fl::wait(seconds): handles what the display and the timeouts bring, sleeping until
+    // one does or the time is up.
+    Fl::wait(seconds);
+    if (!lost()) return;
+    std::vector<std::function<void()>> closings;
+    {
+        std::lock_guard lock(owner().mutex);
+        if (owner().lossHandled) return;
+        owner().lossHandled = true;
+        closings = std::exchange(owner().onLost, {});
+    }
+    // The dead connection reads as ready forever: the loop would spin on it.
+    Fl::remove_fd(ConnectionNumber(fl_display));
+    for (const auto& closing : closings) closing();
 }
 
 void run(const std::function<void()>& work)
@@ -162,7 +218,7 @@ void serve_from_own_thread()
             Fl::lock();
             started.set_value();
             for (;;) {
-                Fl::wait(1.0);
+                wait(1.0);
                 run_pending();
             }
         }).detach();
@@ -174,7 +230,9 @@ void run_modal(Fl_Window& window)
 {
     window.set_modal();
     window.show();
-    while (window.shown()) Fl::wait();
+    while (window.shown() && !lost()) wait(kForever);
+    // A lost display ends the dialog unanswered: the caller takes its default.
+    if (lost()) window.hide();
     // The caller may work a while before the toolkit's loop runs again; the window must not
     // linger on the screen until then.
     Fl::flush();

@@ -21,7 +21,7 @@ FormsHost forms_host();
 // Whether what a program shows (message boxes, dialogs, shown windows) is drawn: DISPLAY
 // names a display that opens and SIMHOST_OPERATOR is not set, unless set_drawing said
 // otherwise. Decided once per process; an operator's script always answers without a
-// display.
+// display. False from the moment the display is lost.
 bool drawing();
 // Overrides the decision: a forms program tells which host it runs with, and a test
 // that drives windows in its own process turns drawing off (or on, on its own display).
@@ -39,8 +39,27 @@ void run(const std::function<void()>& work);
 // owns the toolkit (its own loop serves the windows).
 void serve_from_own_thread();
 
+// Whether the display went away while the program used it (its server ended, or the
+// connection broke). The toolkit's calls then draw nothing and return, instead of ending
+// the process: a modal window ends as if closed, the windows shown with ShowWindow are
+// closed as by their title bar, and the forms host ends the program. Said once on
+// standard error.
+bool lost();
+
+// A wait that only what comes ends: the toolkit sleeps until the display or a timeout
+// brings something, also while no window is shown.
+inline constexpr double kForever = 1e20;
+
+// Handles what the display and the toolkit's timeouts bring for up to `seconds`, on the
+// thread that owns the toolkit. When the display was lost, it leaves the toolkit's loop
+// from then on and, once, runs what on_lost asked for.
+void wait(double seconds);
+
+// Runs `closing` on the thread that owns the toolkit, from wait, once the display is lost.
+void on_lost(std::function<void()> closing);
+
 // Shows the window as a modal dialog on the owning thread and handles events (the
-// toolkit's timeouts too) until the window is hidden.
+// toolkit's timeouts too) until the window is hidden or the display is lost.
 void run_modal(Fl_Window& window);
 
 }  // namespace simhost::display

@@ -15,11 +15,6 @@ namespace {
 constexpr int kDefaultWidth = 320;
 constexpr int kDefaultHeight = 200;
 
-bool minimizes(int showCommand)
-{
-    return showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE;
-}
-
 }  // namespace
 
 void draw_show_command(HWND window, int showCommand)
@@ -38,8 +33,8 @@ void draw_show_command(HWND window, int showCommand)
         const bool defaultSize = shown->width == CW_USEDEFAULT || shown->width <= 0 || shown->height <= 0;
         look.width = defaultSize ? kDefaultWidth : shown->width;
         look.height = defaultSize ? kDefaultHeight : shown->height;
+        look.iconic = shown->minimized;
     }
-    look.iconic = minimizes(showCommand);
     display::show_top_level(window, look, [window] { PostMessageA(window, WM_CLOSE, 0, 0); });
 }
 

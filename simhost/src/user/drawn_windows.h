@@ -7,8 +7,8 @@
 
 namespace simhost::user {
 
-// Draws the window after ShowWindow (SW_HIDE takes it off; the minimizing commands draw it
-// as an icon); closing it by its title bar posts WM_CLOSE to its owner thread's queue.
+// Draws the window after ShowWindow (SW_HIDE takes it off; a minimized window is drawn as
+// an icon); closing it by its title bar posts WM_CLOSE to its owner thread's queue.
 void draw_show_command(HWND window, int showCommand);
 // Takes a destroyed window off the display.
 void withdraw_drawn_window(HWND window);

@@ -113,8 +113,8 @@ std::optional<WindowRecord> window_record(HWND window)
     std::scoped_lock held(kernel::lock());
     const Window* found = find_window(window);
     if (found == nullptr) return std::nullopt;
-    return WindowRecord{found->class_name, found->title,   found->style,        found->owner_thread,
-                        found->visible,    found->show_commands, found->update_calls};
+    return WindowRecord{found->class_name, found->title,     found->style,         found->owner_thread,
+                        found->visible,    found->minimized, found->show_commands, found->update_calls};
 }
 
 std::vector<HWND> windows_of_class(std::string_view className)

@@ -19,6 +19,7 @@ struct Window {
     int width = 0;  // as created; CW_USEDEFAULT lets the system choose
     int height = 0;
     bool visible = false;
+    bool minimized = false;  // an icon: WS_MINIMIZE at creation, or a minimizing command
     bool being_destroyed = false;
     std::vector<int> show_commands;
     unsigned update_calls = 0;

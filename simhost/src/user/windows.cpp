@@ -52,6 +52,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         record.width = width;
         record.height = height;
         record.visible = (style & WS_VISIBLE) != 0;
+        record.minimized = (style & WS_MINIMIZE) != 0;
         window = add_window(std::move(record));
     }
     CREATESTRUCTA creation{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
@@ -63,12 +64,30 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return window;
 }
 
+namespace {
+
+bool minimizes(int showCommand)
+{
+    return showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE;
+}
+
+// The commands that bring a minimized window back to its normal (or maximized) size.
+bool restores(int showCommand)
+{
+    return showCommand == SW_SHOWNORMAL || showCommand == SW_SHOWMAXIMIZED || showCommand == SW_SHOWDEFAULT;
+}
+
+}  // namespace
+
 // ShowWindow: TRUE when the window was visible before; records the show command, and
-// SW_HIDE hides while every other command shows (and draws the window, see drawn_windows.h). FALSE with ERROR_INVALID_WINDOW_HANDLE
-// for a window that is gone.
+// SW_HIDE hides while every other command shows (and draws the window, see drawn_windows.h).
+// The minimizing commands make it an icon; a command that restores an icon first sends
+// WM_QUERYOPEN, and a window whose procedure answers 0 stays an icon. FALSE with
+// ERROR_INVALID_WINDOW_HANDLE for a window that is gone.
 BOOL ShowWindow(HWND window, int showCommand)
 {
     bool wasVisible = false;
+    bool askToOpen = false;
     {
         std::scoped_lock held(kernel::lock());
         Window* target = find_window(window);
@@ -79,6 +98,12 @@ BOOL ShowWindow(HWND window, int showCommand)
         wasVisible = target->visible;
         target->show_commands.push_back(showCommand);
         target->visible = showCommand != SW_HIDE;
+        if (minimizes(showCommand)) target->minimized = true;
+        askToOpen = target->minimized && restores(showCommand);
+    }
+    if (askToOpen && call_window_procedure("ShowWindow", window, WM_QUERYOPEN, 0, 0) != 0) {
+        std::scoped_lock held(kernel::lock());
+        if (Window* target = find_window(window)) target->minimized = false;
     }
     draw_show_command(window, showCommand);
     return wasVisible ? TRUE : FALSE;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "forms/operator_actions.h"
 #include "forms/view/control_kinds.h"
@@ -11,6 +13,12 @@
 
 namespace simhost::forms::view {
 namespace {
+
+// How many characters the UTF-8 text holds: every byte but the continuing ones starts one.
+int characters_in(std::string_view text)
+{
+    return static_cast<int>(std::ranges::count_if(text, [](char byte) { return (byte & 0xC0) != 0x80; }));
+}
 
 // A text box, or a password box that shows a mark for each character. Each keystroke
 // gives the model the text, caret and selection as the box shows them.
@@ -28,6 +36,28 @@ public:
         int taken = Fl_Input::handle(event);
         if (event == FL_FOCUS) took_focus();
         return taken;
+    }
+
+    // A password box shows its PasswordChar for each character, where the toolkit's own
+    // would show a bullet: for the moment of the drawing the box holds that many marks.
+    void draw() override
+    {
+        const char shownMark = box_.PasswordChar();
+        if (shownMark == '\0') {
+            Fl_Input::draw();
+            return;
+        }
+        const std::string text = value();
+        const int caret = position(), anchor = mark();
+        const std::string marks(characters_in(text), shownMark);
+        input_type(FL_NORMAL_INPUT);
+        value(marks.c_str());
+        position(characters_in(text.substr(0, static_cast<std::size_t>(caret))),
+                 characters_in(text.substr(0, static_cast<std::size_t>(anchor))));
+        Fl_Input::draw();
+        value(text.c_str());
+        position(caret, anchor);
+        input_type(FL_SECRET_INPUT);
     }
 
 private:

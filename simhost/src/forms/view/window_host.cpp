@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "display/display.h"
+#include "display/paint_now.h"
 #include "forms/change_notices.h"
 #include "forms/form_screen.h"
 #include "forms/operator_actions.h"
@@ -25,6 +27,10 @@
 
 namespace simhost::forms::view {
 namespace {
+
+// How often a long event's progress bar is drawn: often enough to be seen moving, seldom
+// enough not to slow the work it shows.
+constexpr auto kProgressPaintInterval = std::chrono::milliseconds(100);
 
 // Gathers the model's change notices and, after each action, brings the windows that
 // they name up to date; keeps the one toolkit timeout that runs the next timer tick.
@@ -59,12 +65,18 @@ public:
         changedControls_.insert(&control);
         // A timer started inside a handler ticks in any dialog that the handler opens next.
         if (dynamic_cast<const FormTimer*>(&control) != nullptr) arm_next_tick();
+        // The program's thread is busy in the event until it returns to the loop: the
+        // progress bar it moves is drawn from here, now and then.
+        if (dynamic_cast<const ProgressBar*>(&control) != nullptr && program_state().eventDepth > 0 &&
+            std::chrono::steady_clock::now() - lastPaint_ >= kProgressPaintInterval) {
+            redraw_now();
+        }
     }
     void redraw_now() override
     {
         bring_up_to_date();
-        // Fl::flush: draws every damaged window now, without handling any input.
-        Fl::flush();
+        display::paint_now();
+        lastPaint_ = std::chrono::steady_clock::now();
     }
 
     void bring_up_to_date()
@@ -131,18 +143,20 @@ private:
     std::set<const Form*> changedForms_;
     std::set<const Control*> changedControls_;
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
+    std::chrono::steady_clock::time_point lastPaint_;
 };
+
+constexpr int kDisplayLostExitCode = 1;
 
 int run_until_the_end(const std::vector<Form*>& forms, Form& startup)
 {
     WindowHost host;
     perform([&] { start_program(forms, startup); });
-    // Fl::wait(seconds): handles what the display and the timeouts bring, sleeping until
-    // one does (also while no window is shown, unlike Fl::wait()).
-    constexpr double kForever = 1e20;
-    while (!must_stop()) Fl::wait(kForever);
+    while (!must_stop() && !display::lost()) display::wait(display::kForever);
     if (auto failure = take_failure()) std::rethrow_exception(failure);
-    return 0;
+    // With the display gone nobody can use the windows: the program ends where it stands,
+    // after the event that ran, and says so by its exit code.
+    return must_stop() ? 0 : kDisplayLostExitCode;
 }
 
 }  // namespace

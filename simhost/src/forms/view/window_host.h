@@ -10,7 +10,7 @@ namespace simhost::forms::view {
 
 // Shows the start-up window and handles the person's input and the timers until the
 // program ends. Returns RunForms's exit code: 0 after the program ended, 3 after a
-// failure (told on standard error).
+// failure (told on standard error), 1 when the display was lost.
 int run_window_host(const std::vector<Form*>& forms, Form& startup);
 
 }  // namespace simhost::forms::view
