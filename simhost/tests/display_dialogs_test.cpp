@@ -48,6 +48,17 @@ void click_box_button(const PrivateDisplay& display, const std::string& window, 
     click_at(display, window, button.x, button.y);
 }
 
+// Whether no window of the title shows within the time.
+bool gone_within(const PrivateDisplay& display, const std::string& titlePattern, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        if (display.run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}).out.empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 struct BoxCase {
     const char* what;
     UINT type;
@@ -350,7 +361,12 @@ TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
             // The window manager's close key: it closes an OK box with OK; on a Yes/No box it
             // does nothing, and No answers it.
             display.xdotool({"key", "alt+F4"});
-            if (!box.closes) click_box_button(display, window, 1, 2);
+            // The box is mapped a second time for the window manager to read its hints; a
+            // click that came while it was away is made again, until the box goes.
+            for (int tries = 0; !box.closes && tries < 20; ++tries) {
+                click_box_button(display, window, 1, 2);
+                if (gone_within(display, "^Managed box$", std::chrono::seconds(1))) break;
+            }
         });
         EXPECT_EQ(MessageBoxA(nullptr, "Close me?", "Managed box", box.type), box.expected);
         person.finish();
