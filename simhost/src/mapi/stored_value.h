@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "machine/database.h"
@@ -19,13 +20,18 @@ namespace simhost::mapi {
 machine::Value to_column(const SPropValue& value);
 
 // Keeps the data that values read back from columns point to, for as long as it lives.
+// Small pieces share larger blocks: a table batch makes a few for each of its rows.
 class PropertyArena {
 public:
     void* keep(std::vector<std::byte> bytes);
+    // Zeroed room of at least `size` bytes, aligned for any element type.
     void* allocate(std::size_t size);
 
 private:
-    std::deque<std::vector<std::byte>> blocks_;
+    std::deque<std::vector<std::byte>> kept_;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* shared_ = nullptr;  // the block small pieces are taken from
+    std::size_t used_ = 0;         // of the shared block
 };
 
 // The property `tag` read back from its column value, its data in `arena`;
