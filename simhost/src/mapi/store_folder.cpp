@@ -157,10 +157,19 @@ public:
         if (auto failure = injected_failure("IMAPIFolder::CreateFolder")) return *failure;
         return machine_call("IMAPIFolder::CreateFolder", [&]() -> HRESULT {
             auto& database = machine::thread_database();
+            std::string name = utf8_from_ansi(lpszFolderName);
+            // Opening a folder that is there writes nothing, so it is looked for without the
+            // write lock first. A subfolder is there only while its parent is (a folder's
+            // deletion takes its subfolders).
+            if ((ulFlags & OPEN_IF_EXISTS) != 0) {
+                if (auto existing = machine::find_child_folder(database, folderId_, name)) {
+                    *lppFolder = new_store_folder(storeId_, existing->id);
+                    return S_OK;
+                }
+            }
             return database.transaction([&]() -> HRESULT {
                 if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
                 int64_t folder = 0;
-                std::string name = utf8_from_ansi(lpszFolderName);
                 if (auto existing = machine::find_child_folder(database, folderId_, name)) {
                     if ((ulFlags & OPEN_IF_EXISTS) == 0) return MAPI_E_COLLISION;
                     folder = existing->id;

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -28,7 +27,8 @@ public:
     void* allocate(std::size_t size);
 
 private:
-    std::deque<std::vector<std::byte>> kept_;
+    // Moving a kept vector keeps its bytes where they are; none is made before it is needed.
+    std::vector<std::vector<std::byte>> kept_;
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::byte* shared_ = nullptr;  // the block small pieces are taken from
     std::size_t used_ = 0;         // of the shared block
