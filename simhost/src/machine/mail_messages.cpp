@@ -241,8 +241,10 @@ std::size_t delete_messages(Database& database, int64_t fromFolder, std::span<co
     ensure_mail_schema(database);
     return database.transaction([&] {
         std::size_t deleted = 0;
+        auto remove = database.prepare("DELETE FROM mail_messages WHERE number = ? AND folder_id = ?");
         for (int64_t number : numbers) {
-            database.run("DELETE FROM mail_messages WHERE number = ? AND folder_id = ?", number, fromFolder);
+            remove.bind_all(number, fromFolder);
+            remove.run();
             deleted += static_cast<std::size_t>(database.changes());
         }
         return deleted;
