@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <memory_resource>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <vector>

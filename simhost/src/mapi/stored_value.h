@@ -23,7 +23,8 @@ machine::Value to_column(const SPropValue& value);
 class PropertyArena {
 public:
     void* keep(std::vector<std::byte> bytes);
-    // Zeroed room of at least `size` bytes, aligned for any element type.
+    // Zeroed room of at least `size` bytes on an 8-byte boundary, as every property's
+    // elements need.
     void* allocate(std::size_t size);
 
 private:
