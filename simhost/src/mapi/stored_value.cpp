@@ -132,7 +132,8 @@ void* PropertyArena::keep(std::vector<std::byte> bytes)
 void* PropertyArena::allocate(std::size_t size)
 {
     constexpr std::size_t kSharedBlock = 4096;
-    // Whole 8-byte words and one more, so that the next piece stays on an 8-byte boundary.
+    // Whole 8-byte words, so that the next piece stays on an 8-byte boundary, and a spare
+    // word after each piece.
     std::size_t words = (size + 7) / 8 * 8 + 8;
     if (words > kSharedBlock / 4) return blocks_.emplace_back(std::make_unique<std::byte[]>(words)).get();
     if (shared_ == nullptr || kSharedBlock - used_ < words) {
