@@ -48,6 +48,31 @@ TEST(MachineDatabase, ValuesComeBackAsBound)
     EXPECT_THROW(database.run("INSERT INTO t (i) VALUES (?)", uint64_t{1} << 63), DatabaseError);
 }
 
+TEST(MachineDatabase, RowsReadInPlaceReadAsCopiedRowsDo)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    database.exec("CREATE TABLE t (i INTEGER, s TEXT, n INTEGER)");
+    database.run("INSERT INTO t VALUES (?, ?, ?)", int64_t{-7}, "text", std::optional<int>{});
+    database.run("INSERT INTO t VALUES (?, ?, ?)", int64_t{1} << 40, "", std::optional<int>{3});
+    auto statement = database.prepare("SELECT i, s, n FROM t ORDER BY rowid");
+    std::vector<std::optional<int64_t>> read;
+    statement.each_row([&](const simhost::machine::RowView& row) {
+        read.push_back(row.integer(0));
+        read.push_back(row.optional_integer(2));
+        EXPECT_EQ(row.is_null(2), !row.optional_integer(2).has_value());
+        EXPECT_THROW(row.integer(1), DatabaseError);
+        EXPECT_THROW(row.integer(3), DatabaseError);
+    });
+    EXPECT_EQ(read, (std::vector<std::optional<int64_t>>{-7, std::nullopt, int64_t{1} << 40, 3}));
+    // A visit that throws ends the read; the statement runs again from its first row.
+    EXPECT_THROW(statement.each_row([](const simhost::machine::RowView&) { throw DatabaseError("stop"); }),
+                 DatabaseError);
+    int rows = 0;
+    statement.each_row([&](const simhost::machine::RowView&) { ++rows; });
+    EXPECT_EQ(rows, 2);
+}
+
 TEST(MachineDatabase, ATransactionThatThrowsLeavesNothing)
 {
     TempMachine machine;

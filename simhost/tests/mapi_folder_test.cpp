@@ -2,6 +2,7 @@
 // hierarchy tables, creating folders, and moving and deleting messages.
 #include <gtest/gtest.h>
 
+#include "machine/database.h"
 #include "store_fixture.h"
 
 namespace {
@@ -268,6 +269,27 @@ TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries
     EXPECT_TRUE(sorted_contents(inbox).empty());
     EXPECT_EQ(subjects(sorted_contents(archive)), (std::vector<std::string>{"no time"}));
     for (IUnknown* released : std::initializer_list<IUnknown*>{archive, deleted}) released->Release();
+}
+
+TEST_F(MapiFolder, AFolderThatIsGoneTakesAndGivesNothing)
+{
+    LPMAPIFOLDER doomed = nullptr;
+    ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("Doomed"), nullptr, nullptr, 0, &doomed), S_OK);
+    simhost::machine::Database::open_machine().run("DELETE FROM mail_folders WHERE name = 'Doomed'");
+    auto before = sorted_contents(inbox);
+    SBinary first{static_cast<ULONG>(before[0].entry_id.size()), before[0].entry_id.data()};
+    ENTRYLIST list{1, &first};
+
+    EXPECT_EQ(inbox->CopyMessages(&list, nullptr, doomed, 0, nullptr, MESSAGE_MOVE), MAPI_E_NOT_FOUND);
+    EXPECT_EQ(inbox->CopyMessages(&list, nullptr, doomed, 0, nullptr, 0), MAPI_E_NOT_FOUND);
+    EXPECT_EQ(doomed->CopyMessages(&list, nullptr, inbox, 0, nullptr, MESSAGE_MOVE), MAPI_E_OBJECT_DELETED);
+    EXPECT_EQ(doomed->DeleteMessages(&list, 0, nullptr, 0), MAPI_E_OBJECT_DELETED);
+    LPMAPIFOLDER child = nullptr;
+    EXPECT_EQ(doomed->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("Child"), nullptr, nullptr, OPEN_IF_EXISTS, &child),
+              MAPI_E_OBJECT_DELETED);
+    EXPECT_EQ(child, nullptr);
+    EXPECT_EQ(subjects(sorted_contents(inbox)), subjects(before));
+    doomed->Release();
 }
 
 }  // namespace

@@ -144,6 +144,37 @@ Blob Row::blob(std::size_t column) const
     throw DatabaseError("column " + std::to_string(column) + " holds " + type_name(value) + ", not a blob");
 }
 
+// ---- RowView
+
+int RowView::type_of(int column) const
+{
+    int columns = sqlite3_column_count(statement_);
+    if (column < 0 || column >= columns)
+        throw DatabaseError("column " + std::to_string(column) + " is beyond the " + std::to_string(columns) +
+                            " columns of the row");
+    return sqlite3_column_type(statement_, column);
+}
+
+bool RowView::is_null(int column) const
+{
+    return type_of(column) == SQLITE_NULL;
+}
+
+int64_t RowView::integer(int column) const
+{
+    int type = type_of(column);
+    if (type == SQLITE_NULL) return 0;
+    if (type == SQLITE_INTEGER) return sqlite3_column_int64(statement_, column);
+    throw DatabaseError("column " + std::to_string(column) + " holds " +
+                        (type == SQLITE_FLOAT ? "real" : type == SQLITE_TEXT ? "text" : "blob") + ", not an integer");
+}
+
+std::optional<int64_t> RowView::optional_integer(int column) const
+{
+    if (is_null(column)) return std::nullopt;
+    return integer(column);
+}
+
 // ---- Statement
 
 Statement::Statement(Statement&& other) noexcept
@@ -236,18 +267,21 @@ void Statement::reset()
     sqlite3_clear_bindings(statement_);
 }
 
+bool Statement::next_row()
+{
+    int step = sqlite3_step(statement_);
+    if (step == SQLITE_ROW) return true;
+    if (step == SQLITE_DONE) return false;
+    std::string message = message_of(connection_);
+    std::string sql = sqlite3_sql(statement_);
+    reset();
+    throw DatabaseError(message + " in: " + sql);
+}
+
 std::vector<Row> Statement::rows()
 {
     std::vector<Row> result;
-    for (;;) {
-        int step = sqlite3_step(statement_);
-        if (step == SQLITE_DONE) break;
-        if (step != SQLITE_ROW) {
-            std::string message = message_of(connection_);
-            std::string sql = sqlite3_sql(statement_);
-            reset();
-            throw DatabaseError(message + " in: " + sql);
-        }
+    while (next_row()) {
         int columns = sqlite3_column_count(statement_);
         std::vector<Value> values;
         values.reserve(static_cast<std::size_t>(columns));
@@ -281,7 +315,10 @@ std::vector<Row> Statement::rows()
 
 void Statement::run()
 {
-    rows();
+    // A statement that gives rows anyway has them stepped over, not copied.
+    while (next_row()) {
+    }
+    reset();
 }
 
 // ---- Database
@@ -299,7 +336,9 @@ Database Database::open(const std::filesystem::path& machineDirectory, bool crea
     if (!create && !std::filesystem::exists(file))
         throw DatabaseError("no machine at " + machineDirectory.string() + " (run `simhost init` there)");
     sqlite3* connection = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    // A connection serves one thread at a time (see Database), as its statement cache
+    // needs anyway: SQLite's own lock around every call on it would guard nothing.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int opened = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
     Database database(connection);  // owns the connection even when the open failed
     if (opened != SQLITE_OK)

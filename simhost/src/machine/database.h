@@ -55,6 +55,22 @@ private:
     std::vector<Value> values_;
 };
 
+// The row a statement is on, read in place while a reader visits it (see
+// Statement::each_row): nothing is copied out but what the reader takes. The accessors
+// read as Row's do.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
+    bool is_null(int column) const;
+    int64_t integer(int column) const;
+    std::optional<int64_t> optional_integer(int column) const;
+
+private:
+    int type_of(int column) const;
+
+    sqlite3_stmt* statement_;
+};
+
 class StatementCache;
 class WriteLockWait;
 
@@ -109,12 +125,27 @@ public:
 
     // Runs the statement to its end and gives every row; resets it for another run.
     std::vector<Row> rows();
+    // Runs the statement to its end and hands each row to `visit` as a RowView, valid only
+    // during that visit; resets it for another run, also when a visit throws.
+    template <typename Visit>
+    void each_row(Visit&& visit)
+    {
+        try {
+            while (next_row()) visit(RowView(statement_));
+        } catch (...) {
+            reset();
+            throw;
+        }
+        reset();
+    }
     // Runs a statement that gives no rows; resets it for another run.
     void run();
 
 private:
     static int64_t checked_unsigned(uint64_t value);
     void reset();
+    // Steps to the next row: false at the end; DatabaseError (the statement reset) on a failure.
+    bool next_row();
     [[noreturn]] void fail(std::string_view what) const;
 
     void release();

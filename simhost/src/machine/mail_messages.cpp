@@ -12,7 +12,9 @@ constexpr int64_t kNoDeliveryTime = std::numeric_limits<int64_t>::max();
 constexpr std::string_view kHeaderColumns =
     "SELECT id, folder_id, number, delivery_time, size, flags FROM mail_messages ";
 
-MessageHeader header_from(const Row& row)
+// From a Row or a RowView.
+template <typename AnyRow>
+MessageHeader header_from(const AnyRow& row)
 {
     return {row.integer(0), row.integer(1), row.integer(2), row.optional_integer(3), row.optional_integer(4),
             static_cast<uint32_t>(row.integer(5))};
@@ -65,8 +67,11 @@ std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder orde
     sql += condition;
     sql += byDelivery ? "ORDER BY sort_time, number " : "ORDER BY number ";
     sql += paging;
+    // A batch of a contents table comes through here: its rows are read in place.
     std::vector<MessageHeader> headers;
-    for (const Row& row : database.query(sql, args...)) headers.push_back(header_from(row));
+    auto statement = database.prepare(sql);
+    statement.bind_all(args...);
+    statement.each_row([&](const RowView& row) { headers.push_back(header_from(row)); });
     return headers;
 }
 
@@ -236,8 +241,10 @@ std::size_t delete_messages(Database& database, int64_t fromFolder, std::span<co
     ensure_mail_schema(database);
     return database.transaction([&] {
         std::size_t deleted = 0;
+        auto remove = database.prepare("DELETE FROM mail_messages WHERE number = ? AND folder_id = ?");
         for (int64_t number : numbers) {
-            database.run("DELETE FROM mail_messages WHERE number = ? AND folder_id = ?", number, fromFolder);
+            remove.bind_all(number, fromFolder);
+            remove.run();
             deleted += static_cast<std::size_t>(database.changes());
         }
         return deleted;

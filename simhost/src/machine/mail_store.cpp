@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
+#include <cctype>
+#include <string>
 
 #include "machine/directory.h"
 
@@ -79,12 +80,17 @@ constexpr std::string_view kStoreColumns =
     "withheld FROM mail_stores ";
 constexpr std::string_view kFolderColumns = "SELECT id, store_id, parent_id, name, comment FROM mail_folders ";
 
+// Hexadecimal tags between blanks. A store is read at every property call on it: the
+// words are cut out by hand rather than through a stream.
 std::vector<uint32_t> parse_tags(const std::string& text)
 {
     std::vector<uint32_t> tags;
-    std::istringstream words(text);
-    std::string word;
-    while (words >> word) tags.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
+    auto blank = [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; };
+    for (auto at = text.begin(); at != text.end();) {
+        auto start = std::find_if_not(at, text.end(), blank);
+        at = std::find_if(start, text.end(), blank);
+        if (start != at) tags.push_back(static_cast<uint32_t>(std::stoul(std::string(start, at), nullptr, 16)));
+    }
     return tags;
 }
 

@@ -142,7 +142,9 @@ public:
             // beginning of a large folder reads nothing.
             int64_t reach = bkOrigin == BOOKMARK_END ? std::numeric_limits<int64_t>::max()
                                                      : std::max<int64_t>(cursor_, 0) + std::max<LONG>(lRowCount, 0);
-            int64_t count = machine::count_messages(machine::thread_database(), folderId_, reach);
+            // A seek that can reach no row (to the beginning, the way every read starts)
+            // needs no count at all.
+            int64_t count = reach == 0 ? 0 : machine::count_messages(machine::thread_database(), folderId_, reach);
             int64_t origin = bkOrigin == BOOKMARK_BEGINNING ? 0 : bkOrigin == BOOKMARK_CURRENT ? cursor_ : count;
             origin = std::min(origin, count);
             int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);

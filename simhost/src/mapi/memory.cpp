@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -101,7 +102,11 @@ public:
 
 private:
     std::mutex mutex_;
-    std::unordered_map<void*, Block> blocks_;
+    // The record's entries come from a pool of their own (under mutex_), so that a buffer
+    // costs one allocation of the process heap, its own, and not a second for its entry.
+    // The buffers themselves stay on the process heap, where a checked build sees their misuse.
+    std::pmr::unsynchronized_pool_resource entries_;
+    std::pmr::unordered_map<void*, Block> blocks_{&entries_};
     std::size_t buffers_ = 0;
     std::size_t bytes_ = 0;       // held by live buffers and their chained blocks
     std::size_t peak_bytes_ = 0;  // the most bytes_ has been since the last reset

@@ -128,6 +128,7 @@ protected:
         add(long_value(PR_OBJECT_TYPE, MAPI_STORE));
         add(long_value(PR_VALID_FOLDER_MASK, store->valid_folder_mask()));
         for (const auto& special : kSpecialFolderProperties) {
+            if (!asks_for(asked, special.tag)) continue;
             if (auto folder = store->special(special.kind))
                 add(binary_value(special.tag, encode_object_entry_id({MAPI_FOLDER, storeId_, *folder}), arena));
         }

@@ -17,17 +17,17 @@ constexpr std::array<BYTE, 16> kStoreUid = {0x3C, 0x91, 0x0E, 0x7A, 0x52, 0xB4, 
                                             0xA6, 0x1F, 0x9E, 0x23, 0x77, 0xC5, 0x10, 0x6C};
 constexpr ULONG kVersion = 1;
 constexpr BYTE kShortTerm = 0x80;
-constexpr std::size_t kObjectSize = 4 + 16 + 4 + 4 + 8 + 8;
+constexpr std::size_t kObjectSize = std::tuple_size_v<ObjectEntryIdBytes>;
 constexpr std::size_t kStoreHeaderSize = 4 + 16 + 4 + 4;
 
 // Writes the value little-endian at `at`, giving the place after it.
-std::size_t put32(std::vector<BYTE>& bytes, std::size_t at, ULONG value)
+std::size_t put32(std::span<BYTE> bytes, std::size_t at, ULONG value)
 {
     for (int shift = 0; shift < 32; shift += 8) bytes[at++] = static_cast<BYTE>(value >> shift);
     return at;
 }
 
-std::size_t put64(std::vector<BYTE>& bytes, std::size_t at, int64_t value)
+std::size_t put64(std::span<BYTE> bytes, std::size_t at, int64_t value)
 {
     auto bits = static_cast<uint64_t>(value);
     for (int shift = 0; shift < 64; shift += 8) bytes[at++] = static_cast<BYTE>(bits >> shift);
@@ -55,10 +55,9 @@ bool has_uid(std::span<const BYTE> bytes, const std::array<BYTE, 16>& uid)
 
 }  // namespace
 
-std::vector<BYTE> encode_object_entry_id(const ObjectEntryId& id, EntryIdForm form)
+ObjectEntryIdBytes encode_object_entry_id(const ObjectEntryId& id, EntryIdForm form)
 {
-    // Every row of a contents table carries one: made in one allocation.
-    std::vector<BYTE> bytes(kObjectSize, 0);
+    ObjectEntryIdBytes bytes{};
     if (form == EntryIdForm::short_term) bytes[0] = kShortTerm;
     std::copy(kObjectUid.begin(), kObjectUid.end(), bytes.begin() + 4);
     std::size_t at = put32(bytes, 4 + kObjectUid.size(), kVersion);

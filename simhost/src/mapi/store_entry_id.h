@@ -5,6 +5,7 @@
 // flags of CreateStoreEntryID), which OpenMsgStore takes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,7 +24,11 @@ struct ObjectEntryId {
     int64_t object = 0;  // the folder's id, the message's number
 };
 
-std::vector<BYTE> encode_object_entry_id(const ObjectEntryId& id, EntryIdForm form = EntryIdForm::long_term);
+// Every object entry ID has this size: one is made for each row of a contents table, in
+// place and without an allocation.
+using ObjectEntryIdBytes = std::array<BYTE, 4 + 16 + 4 + 4 + 8 + 8>;
+
+ObjectEntryIdBytes encode_object_entry_id(const ObjectEntryId& id, EntryIdForm form = EntryIdForm::long_term);
 // Either form; nullopt for any other bytes.
 std::optional<ObjectEntryId> decode_object_entry_id(std::span<const BYTE> bytes);
 

@@ -110,14 +110,18 @@ public:
         if (destination == nullptr) return not_built("IMAPIFolder::CopyMessages to a folder of another provider");
         if (auto failure = injected_failure("IMAPIFolder::CopyMessages")) return *failure;
         return machine_call("IMAPIFolder::CopyMessages", [&]() -> HRESULT {
-            auto& database = machine::thread_database();
-            if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
-            if (!machine::find_folder(database, destination->folder_id())) return MAPI_E_NOT_FOUND;
             auto numbers = message_numbers(*lpMsgList);
-            std::size_t done = (ulFlags & MESSAGE_MOVE) != 0
-                                   ? machine::move_messages(database, folderId_, numbers, destination->folder_id())
-                                   : machine::copy_messages(database, folderId_, numbers, destination->folder_id());
-            return done == lpMsgList->cValues ? S_OK : MAPI_W_PARTIAL_COMPLETION;
+            auto& database = machine::thread_database();
+            // The folders are looked up in the move's own transaction: no read of its own
+            // for each, and neither can go between the look-up and the move.
+            return database.transaction([&]() -> HRESULT {
+                if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
+                if (!machine::find_folder(database, destination->folder_id())) return MAPI_E_NOT_FOUND;
+                std::size_t done = (ulFlags & MESSAGE_MOVE) != 0
+                                       ? machine::move_messages(database, folderId_, numbers, destination->folder_id())
+                                       : machine::copy_messages(database, folderId_, numbers, destination->folder_id());
+                return done == lpMsgList->cValues ? S_OK : MAPI_W_PARTIAL_COMPLETION;
+            });
         });
     }
 
@@ -128,10 +132,13 @@ public:
         if ((ulFlags & MESSAGE_DIALOG) != 0) return not_built("IMAPIFolder::DeleteMessages with MESSAGE_DIALOG");
         if (auto failure = injected_failure("IMAPIFolder::DeleteMessages")) return *failure;
         return machine_call("IMAPIFolder::DeleteMessages", [&]() -> HRESULT {
+            auto numbers = message_numbers(*lpMsgList);
             auto& database = machine::thread_database();
-            if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
-            std::size_t done = machine::delete_messages(database, folderId_, message_numbers(*lpMsgList));
-            return done == lpMsgList->cValues ? S_OK : MAPI_W_PARTIAL_COMPLETION;
+            return database.transaction([&]() -> HRESULT {
+                if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
+                std::size_t done = machine::delete_messages(database, folderId_, numbers);
+                return done == lpMsgList->cValues ? S_OK : MAPI_W_PARTIAL_COMPLETION;
+            });
         });
     }
 
@@ -150,10 +157,19 @@ public:
         if (auto failure = injected_failure("IMAPIFolder::CreateFolder")) return *failure;
         return machine_call("IMAPIFolder::CreateFolder", [&]() -> HRESULT {
             auto& database = machine::thread_database();
+            std::string name = utf8_from_ansi(lpszFolderName);
+            // Opening a folder that is there writes nothing, so it is looked for without the
+            // write lock first. A subfolder is there only while its parent is (a folder's
+            // deletion takes its subfolders).
+            if ((ulFlags & OPEN_IF_EXISTS) != 0) {
+                if (auto existing = machine::find_child_folder(database, folderId_, name)) {
+                    *lppFolder = new_store_folder(storeId_, existing->id);
+                    return S_OK;
+                }
+            }
             return database.transaction([&]() -> HRESULT {
                 if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
                 int64_t folder = 0;
-                std::string name = utf8_from_ansi(lpszFolderName);
                 if (auto existing = machine::find_child_folder(database, folderId_, name)) {
                     if ((ulFlags & OPEN_IF_EXISTS) == 0) return MAPI_E_COLLISION;
                     folder = existing->id;

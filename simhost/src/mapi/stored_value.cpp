@@ -126,15 +126,23 @@ void append32(Blob& blob, uint32_t value)
 void* PropertyArena::keep(std::vector<std::byte> bytes)
 {
     if (bytes.empty()) bytes.resize(1);
-    return blocks_.emplace_back(std::move(bytes)).data();
+    return kept_.emplace_back(std::move(bytes)).data();
 }
 
 void* PropertyArena::allocate(std::size_t size)
 {
-    // Whole 8-byte words, so arrays of any element type are aligned.
-    std::vector<std::byte> block((size + 7) / 8 * 8 + 8);
-    auto* data = blocks_.emplace_back(std::move(block)).data();
-    return data;
+    constexpr std::size_t kSharedBlock = 4096;
+    // Whole 8-byte words, so that the next piece stays on an 8-byte boundary, and a spare
+    // word after each piece.
+    std::size_t words = (size + 7) / 8 * 8 + 8;
+    if (words > kSharedBlock / 4) return blocks_.emplace_back(std::make_unique<std::byte[]>(words)).get();
+    if (shared_ == nullptr || kSharedBlock - used_ < words) {
+        shared_ = blocks_.emplace_back(std::make_unique<std::byte[]>(kSharedBlock)).get();
+        used_ = 0;
+    }
+    std::byte* piece = shared_ + used_;
+    used_ += words;
+    return piece;
 }
 
 std::vector<Blob> unpack_elements(const Blob& column)

@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "machine/database.h"
@@ -19,13 +19,20 @@ namespace simhost::mapi {
 machine::Value to_column(const SPropValue& value);
 
 // Keeps the data that values read back from columns point to, for as long as it lives.
+// Small pieces share larger blocks: a table batch makes a few for each of its rows.
 class PropertyArena {
 public:
     void* keep(std::vector<std::byte> bytes);
+    // Zeroed room of at least `size` bytes on an 8-byte boundary, as every property's
+    // elements need.
     void* allocate(std::size_t size);
 
 private:
-    std::deque<std::vector<std::byte>> blocks_;
+    // Moving a kept vector keeps its bytes where they are; none is made before it is needed.
+    std::vector<std::vector<std::byte>> kept_;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* shared_ = nullptr;  // the block small pieces are taken from
+    std::size_t used_ = 0;         // of the shared block
 };
 
 // The property `tag` read back from its column value, its data in `arena`;
