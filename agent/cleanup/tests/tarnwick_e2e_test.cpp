@@ -352,7 +352,10 @@ TEST_F(TarnwickEndToEnd, FromAConsoleUnderAWindowManagerItsWindowIsAnIconAndClos
     ASSERT_NE(window, "") << display.run({"xdotool", "search", "--name", "^Sorvane Agent$"}).out << tarnwick->errors();
     EXPECT_TRUE(display.run({"xdotool", "search", "--onlyvisible", "--name", "^Sorvane Agent$"}).out.empty())
         << "the minimized window is drawn on the screen";
-    simhost::testing::screenshot_colours(display, "root", "agent-window-manager");
+    // One screenshot (more than no colour at once): openbox draws no icons, so the screen
+    // stays empty.
+    EXPECT_EQ(simhost::testing::screenshot_colours(display, "root", "agent-window-manager", 0), 1)
+        << "something is drawn for the minimized window";
     ASSERT_TRUE(tarnwick->running()) << tarnwick->errors();
 
     ASSERT_TRUE(CloseByTitleBar(display.name(), window));
