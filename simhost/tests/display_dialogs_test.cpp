@@ -315,6 +315,25 @@ TEST_F(DrawnMailDialog, AnEmptyAddressBookSaysThereIsNobodyToSendTo)
     EXPECT_EQ(chosen, std::nullopt);
 }
 
+// A window manager reads a box's type and Motif hints when it is asked to map the box: they
+// are set by then, and the box asks once (no second map that a click could fall into).
+TEST(DrawnMessageBox, ItsHintsAreSetWhenTheWindowManagerIsAskedToMapIt)
+{
+    DrawingOnPrivateDisplay drawing;
+    const auto& display = drawing.display();
+    simhost::testing::MapRequests requests(display);
+    Person person(display, "^Hinted box$", [&](const std::string& window) { press(display, window, "Return"); });
+    EXPECT_EQ(MessageBoxA(nullptr, "Hinted?", "Hinted box", MB_YESNO), IDYES);
+    person.finish();
+    auto asked = requests.of("Hinted box");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].window_type, "_NET_WM_WINDOW_TYPE_DIALOG");
+    // Functions and decorations given; move only (a Yes/No box does not close); border,
+    // title and menu.
+    EXPECT_EQ(asked[0].motif_hints, (std::vector<long>{0x3, 0x4, 0x1a, 0, 0}));
+    simhost::message_boxes::clear();
+}
+
 // Under a window manager a box is a dialog of a fixed size with no minimise or maximise
 // button; its close answers it only where Escape would, and does nothing on a Yes/No box.
 // (openbox reads the Motif hints only for moving, resizing and the decorations as a whole:

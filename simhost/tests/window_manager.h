@@ -3,11 +3,17 @@
 // windows ask of it, and stopped by its process id when the object goes.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "private_display.h"
+
+struct _XDisplay;  // the X library's Display
 
 namespace simhost::testing {
 
@@ -22,6 +28,35 @@ public:
 
 private:
     std::unique_ptr<BackgroundProgram> program_;  // killed by its process id when it goes
+};
+
+// A window manager of the test's own, in place of openbox: it is asked to map every top-level
+// window, notes what the window says of itself at that moment (when a window manager reads
+// it) and maps it. Nothing else: no frames, no focus.
+class MapRequests {
+public:
+    struct Request {
+        std::string title;
+        std::string window_type;        // the atom's name, "" when none is set
+        std::vector<long> motif_hints;  // _MOTIF_WM_HINTS, empty when none are set
+    };
+
+    explicit MapRequests(const PrivateDisplay& display);
+    MapRequests(const MapRequests&) = delete;
+    MapRequests& operator=(const MapRequests&) = delete;
+    ~MapRequests();
+
+    // The requests of the windows with the title, in their order.
+    std::vector<Request> of(const std::string& title) const;
+
+private:
+    void serve();
+
+    _XDisplay* connection_ = nullptr;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex lock_;
+    std::vector<Request> requests_;
+    std::thread thread_;
 };
 
 // What the window manager lets the person do with the window (_NET_WM_ALLOWED_ACTIONS, as

@@ -1,9 +1,11 @@
-// Starting the window manager: kept apart from the tests so that the X library's names
-// (Window, None, Status ...) stay out of them.
+// The window managers of the drawn tests, kept apart from the tests so that the X library's
+// names (Window, None, Status ...) stay out of them.
 #include "window_manager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <poll.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -25,6 +27,26 @@ bool has_cardinals(Display* connection, ::Window window, Atom property)
                        items > 0;
     if (data != nullptr) XFree(data);
     return found;
+}
+
+// The property's 32-bit items (longs, as the X library hands them), empty when it is not set.
+std::vector<long> longs_of(Display* connection, ::Window window, const char* property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    // XGetWindowProperty: Success with the items of any type; format 0 when it is not set.
+    if (XGetWindowProperty(connection, window, XInternAtom(connection, property, False), 0, 16, False,
+                           AnyPropertyType, &type, &format, &items, &left, &data) == Success &&
+        format == 32) {
+        const long* first = reinterpret_cast<const long*>(data);
+        values.assign(first, first + items);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
 }
 
 }  // namespace
@@ -63,6 +85,80 @@ WindowManager::WindowManager(const PrivateDisplay& display) : program_(display.s
     XDestroyWindow(connection, probe);
     XCloseDisplay(connection);
     if (!failure.empty()) throw std::runtime_error(failure);
+}
+
+MapRequests::MapRequests(const PrivateDisplay& display)
+{
+    connection_ = XOpenDisplay(display.name().c_str());
+    if (connection_ == nullptr) throw std::runtime_error("cannot open " + display.name());
+    Display* connection = connection_;
+    // XSelectInput with SubstructureRedirectMask: the server hands this client the requests
+    // to map and configure the root's children instead of carrying them out.
+    XSelectInput(connection, DefaultRootWindow(connection), SubstructureRedirectMask);
+    XSync(connection, False);
+    thread_ = std::thread([this] { serve(); });
+}
+
+MapRequests::~MapRequests()
+{
+    stopping_ = true;
+    thread_.join();
+    XCloseDisplay(connection_);
+}
+
+std::vector<MapRequests::Request> MapRequests::of(const std::string& title) const
+{
+    std::scoped_lock held(lock_);
+    std::vector<Request> found;
+    for (const Request& request : requests_)
+        if (request.title == title) found.push_back(request);
+    return found;
+}
+
+void MapRequests::serve()
+{
+    Display* connection = connection_;
+    while (!stopping_) {
+        if (XPending(connection) == 0) {
+            // Wakes for what the server sends, and now and then to see whether to stop.
+            pollfd readable{ConnectionNumber(connection), POLLIN, 0};
+            poll(&readable, 1, 50);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(connection, &event);
+        if (event.type == ConfigureRequest) {
+            // As asked: the test's windows place themselves.
+            const XConfigureRequestEvent& asked = event.xconfigurerequest;
+            XWindowChanges changes{asked.x,          asked.y,      asked.width, asked.height, asked.border_width,
+                                   asked.above,      asked.detail};
+            XConfigureWindow(connection, asked.window, static_cast<unsigned>(asked.value_mask), &changes);
+        } else if (event.type == MapRequest) {
+            const ::Window window = event.xmaprequest.window;
+            Request request;
+            char* title = nullptr;
+            // XFetchName: the window's WM_NAME, to be freed; false when it has none.
+            if (XFetchName(connection, window, &title) != 0 && title != nullptr) {
+                request.title = title;
+                XFree(title);
+            }
+            for (long type : longs_of(connection, window, "_NET_WM_WINDOW_TYPE")) {
+                // XGetAtomName: the atom's name, to be freed.
+                char* name = XGetAtomName(connection, static_cast<Atom>(type));
+                if (name != nullptr) {
+                    request.window_type = name;
+                    XFree(name);
+                }
+            }
+            request.motif_hints = longs_of(connection, window, "_MOTIF_WM_HINTS");
+            {
+                std::scoped_lock held(lock_);
+                requests_.push_back(std::move(request));
+            }
+            XMapWindow(connection, window);
+        }
+        XFlush(connection);
+    }
 }
 
 }  // namespace simhost::testing
