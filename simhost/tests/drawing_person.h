@@ -18,12 +18,17 @@
 namespace simhost::testing {
 
 // DISPLAY names a private display and drawing is on until the object goes. The process
-// decides once whether its display opens, so a test binary run as a whole draws only in
-// its first such test; ctest runs each test in a process of its own.
+// decides once whether its display opens, and from the moment its display goes it draws no
+// more: only the first such object of a process draws, so a second one fails at once, saying
+// so (a test binary run as a whole); ctest runs each test in a process of its own.
 class DrawingOnPrivateDisplay {
 public:
     DrawingOnPrivateDisplay()
     {
+        static std::atomic<int> made{0};
+        if (made++ > 0)
+            throw std::logic_error("this process drew on a private display that has gone and draws no more: run each "
+                                   "drawn test in a process of its own, as ctest does");
         setenv("DISPLAY", display_.name().c_str(), 1);
         display::set_drawing(true);
     }
