@@ -326,7 +326,9 @@ TEST(DrawnMessageBox, ItsHintsAreSetWhenTheWindowManagerIsAskedToMapIt)
     EXPECT_EQ(MessageBoxA(nullptr, "Hinted?", "Hinted box", MB_YESNO), IDYES);
     person.finish();
     auto asked = requests.of("Hinted box");
-    ASSERT_EQ(asked.size(), 1u);
+    std::string windows;
+    for (const auto& request : asked) windows += " " + std::to_string(request.window);
+    ASSERT_EQ(asked.size(), 1u) << "the windows asked:" << windows;
     EXPECT_EQ(asked[0].window_type, "_NET_WM_WINDOW_TYPE_DIALOG");
     // Functions and decorations given; move only (a Yes/No box does not close); border,
     // title and menu.

@@ -32,10 +32,11 @@ private:
 
 // A window manager of the test's own, in place of openbox: it is asked to map every top-level
 // window, notes what the window says of itself at that moment (when a window manager reads
-// it) and maps it. Nothing else: no frames, no focus.
+// it) and maps it. Nothing else: no frames, no focus. Only one such manager per display.
 class MapRequests {
 public:
     struct Request {
+        unsigned long window = 0;
         std::string title;
         std::string window_type;        // the atom's name, "" when none is set
         std::vector<long> motif_hints;  // _MOTIF_WM_HINTS, empty when none are set

@@ -14,21 +14,6 @@
 namespace simhost::testing {
 namespace {
 
-// XGetWindowProperty: Success with the property's items (none when it is not set).
-bool has_cardinals(Display* connection, ::Window window, Atom property)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(connection, window, property, 0, 4, False, XA_CARDINAL, &type, &format,
-                                          &items, &left, &data) == Success &&
-                       items > 0;
-    if (data != nullptr) XFree(data);
-    return found;
-}
-
 // The property's 32-bit items (longs, as the X library hands them), empty when it is not set.
 std::vector<long> longs_of(Display* connection, ::Window window, const char* property)
 {
@@ -63,10 +48,9 @@ WindowManager::WindowManager(const PrivateDisplay& display) : program_(display.s
     // XCreateSimpleWindow: a window that is never mapped, only asked about.
     const ::Window probe = XCreateSimpleWindow(connection, root, 0, 0, 1, 1, 0, 0, 0);
     const Atom request = XInternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS", False);
-    const Atom extents = XInternAtom(connection, "_NET_FRAME_EXTENTS", False);
     const auto deadline = std::chrono::steady_clock::now() + kShowLimit;
     std::string failure;
-    while (!has_cardinals(connection, probe, extents)) {
+    while (longs_of(connection, probe, "_NET_FRAME_EXTENTS").empty()) {
         if (!program_->running()) failure = "openbox ended: " + program_->errors();
         else if (std::chrono::steady_clock::now() > deadline) failure = "openbox did not start";
         if (!failure.empty()) break;
@@ -94,7 +78,16 @@ MapRequests::MapRequests(const PrivateDisplay& display)
     Display* connection = connection_;
     // XSelectInput with SubstructureRedirectMask: the server hands this client the requests
     // to map and configure the root's children instead of carrying them out.
-    XSelectInput(connection, DefaultRootWindow(connection), SubstructureRedirectMask);
+    const ::Window root = DefaultRootWindow(connection);
+    XSelectInput(connection, root, SubstructureRedirectMask);
+    // It names a supporting window, as a manager that follows the window manager protocol
+    // does (openbox too): the toolkit then asks to activate a window by a message to the
+    // manager instead of asking to map it again.
+    ::Window supporting = XCreateSimpleWindow(connection, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", False);
+    for (::Window named : {root, supporting})
+        XChangeProperty(connection, named, check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&supporting), 1);
     XSync(connection, False);
     thread_ = std::thread([this] { serve(); });
 }
@@ -136,6 +129,7 @@ void MapRequests::serve()
         } else if (event.type == MapRequest) {
             const ::Window window = event.xmaprequest.window;
             Request request;
+            request.window = window;
             char* title = nullptr;
             // XFetchName: the window's WM_NAME, to be freed; false when it has none.
             if (XFetchName(connection, window, &title) != 0 && title != nullptr) {
