@@ -18,9 +18,9 @@
 namespace simhost::testing {
 
 // DISPLAY names a private display and drawing is on until the object goes. The process
-// decides once whether its display opens, and from the moment its display goes it draws no
-// more: only the first such object of a process draws, so a second one fails at once, saying
-// so (a test binary run as a whole); ctest runs each test in a process of its own.
+// decides once whether its display opens, and draws no more once that display has gone: only
+// the first such object of a process draws, and a second one (a test binary run as a whole)
+// fails at once, saying why. ctest runs each test in a process of its own.
 class DrawingOnPrivateDisplay {
 public:
     DrawingOnPrivateDisplay()
