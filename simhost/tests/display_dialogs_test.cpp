@@ -48,17 +48,6 @@ void click_box_button(const PrivateDisplay& display, const std::string& window, 
     click_at(display, window, button.x, button.y);
 }
 
-// Whether no window of the title shows within the time.
-bool gone_within(const PrivateDisplay& display, const std::string& titlePattern, std::chrono::milliseconds limit)
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        if (display.run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}).out.empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
 struct BoxCase {
     const char* what;
     UINT type;
@@ -326,9 +315,32 @@ TEST_F(DrawnMailDialog, AnEmptyAddressBookSaysThereIsNobodyToSendTo)
     EXPECT_EQ(chosen, std::nullopt);
 }
 
+// A window manager reads a box's type and Motif hints when it is asked to map the box: they
+// are set by then, and the box asks once (no second map that a click could fall into).
+TEST(DrawnMessageBox, ItsHintsAreSetWhenTheWindowManagerIsAskedToMapIt)
+{
+    DrawingOnPrivateDisplay drawing;
+    const auto& display = drawing.display();
+    simhost::testing::MapRequests requests(display);
+    Person person(display, "^Hinted box$", [&](const std::string& window) { press(display, window, "Return"); });
+    EXPECT_EQ(MessageBoxA(nullptr, "Hinted?", "Hinted box", MB_YESNO), IDYES);
+    person.finish();
+    auto asked = requests.of("Hinted box");
+    std::string windows;
+    for (const auto& request : asked) windows += " " + std::to_string(request.window);
+    ASSERT_EQ(asked.size(), 1u) << "the windows asked:" << windows;
+    EXPECT_EQ(asked[0].window_type, "_NET_WM_WINDOW_TYPE_DIALOG");
+    // Functions and decorations given; move only (a Yes/No box does not close); border,
+    // title and menu.
+    EXPECT_EQ(asked[0].motif_hints, (std::vector<long>{0x3, 0x4, 0x1a, 0, 0}));
+    simhost::message_boxes::clear();
+}
+
 // Under a window manager a box is a dialog of a fixed size with no minimise or maximise
 // button; its close answers it only where Escape would, and does nothing on a Yes/No box.
-// (openbox keeps the close button of every window, whatever the window asks.)
+// (openbox reads the Motif hints only for moving, resizing and the decorations as a whole:
+// it keeps the minimise button, drawn, and the close button of every window, whatever the
+// window asks; the maximise button is drawn but does nothing.)
 TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
 {
     if (!simhost::testing::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
@@ -344,11 +356,13 @@ TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
         SCOPED_TRACE(box.closes ? "an OK box" : "a Yes/No box");
         Person person(display, "^Managed box$", [&](const std::string& window) {
             display.xdotool({"windowactivate", "--sync", window});
-            auto actions = simhost::testing::allowed_actions(display, window);
-            for (int tries = 0; actions.find("_NET_WM_ACTION") == std::string::npos && tries < 100; ++tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                actions = simhost::testing::allowed_actions(display, window);
-            }
+            auto actions = display.poll(
+                "the box's allowed actions",
+                [&]() -> std::string {
+                    auto listed = simhost::testing::allowed_actions(display, window);
+                    return listed.find("_NET_WM_ACTION") != std::string::npos ? listed : "";
+                },
+                simhost::testing::kShowLimit);
             EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
             for (const char* never : {"_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_RESIZE"})
                 EXPECT_EQ(actions.find(never), std::string::npos) << actions;
@@ -361,12 +375,7 @@ TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
             // The window manager's close key: it closes an OK box with OK; on a Yes/No box it
             // does nothing, and No answers it.
             display.xdotool({"key", "alt+F4"});
-            // The box is mapped a second time for the window manager to read its hints; a
-            // click that came while it was away is made again, until the box goes.
-            for (int tries = 0; !box.closes && tries < 20; ++tries) {
-                click_box_button(display, window, 1, 2);
-                if (gone_within(display, "^Managed box$", std::chrono::seconds(1))) break;
-            }
+            if (!box.closes) click_box_button(display, window, 1, 2);
         });
         EXPECT_EQ(MessageBoxA(nullptr, "Close me?", "Managed box", box.type), box.expected);
         person.finish();

@@ -18,12 +18,17 @@
 namespace simhost::testing {
 
 // DISPLAY names a private display and drawing is on until the object goes. The process
-// decides once whether its display opens, so a test binary run as a whole draws only in
-// its first such test; ctest runs each test in a process of its own.
+// decides once whether its display opens, and draws no more once that display has gone: only
+// the first such object of a process draws, and a second one (a test binary run as a whole)
+// fails at once, saying why. ctest runs each test in a process of its own.
 class DrawingOnPrivateDisplay {
 public:
     DrawingOnPrivateDisplay()
     {
+        static std::atomic<int> made{0};
+        if (made++ > 0)
+            throw std::logic_error("this process drew on a private display that has gone and draws no more: run each "
+                                   "drawn test in a process of its own, as ctest does");
         setenv("DISPLAY", display_.name().c_str(), 1);
         display::set_drawing(true);
     }
@@ -40,24 +45,27 @@ private:
 // Runs the person's actions on a thread of their own against the dialog whose title
 // matches the pattern: the window is found first and handed to the actions. finish() waits
 // for them and passes on what they threw (a window that never appeared, a failed xdotool).
-// A dialog still open some seconds after the actions is told Escape, so that a lost click
-// fails the test instead of leaving its thread in the dialog for good. A dialog call that
+// A dialog still open some seconds after the actions, or whose actions failed, is told
+// Escape, so that a lost click fails the test instead of leaving its thread in the dialog
+// for good. A dialog call that
 // returns before its window appeared ends the person's wait at once.
 class Person {
 public:
     Person(const PrivateDisplay& display, std::string titlePattern, std::function<void(const std::string&)> actions)
         : thread_([this, &display, titlePattern = std::move(titlePattern), actions = std::move(actions)] {
+              std::string window;
               try {
-                  const std::string window = display.wait_for_window(titlePattern, [this]() -> std::string {
+                  window = display.wait_for_window(titlePattern, [this]() -> std::string {
                       return dialogReturned_ ? "the dialog call returned before it" : "";
                   });
                   actions(window);
-                  if (!gone(display, titlePattern)) {
-                      display.run({"xdotool", "key", "--window", window, "Escape"});
+                  if (!gone(display, titlePattern))
                       throw std::runtime_error("the dialog /" + titlePattern + "/ stayed open after the person's actions");
-                  }
               } catch (...) {
                   failure_ = std::current_exception();
+                  // Also after an action that failed (an xdotool that gave up), so that the
+                  // test fails instead of waiting in the dialog.
+                  if (!window.empty()) display.run({"xdotool", "key", "--window", window, "Escape"});
               }
           })
     {

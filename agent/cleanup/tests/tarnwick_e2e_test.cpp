@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -337,30 +336,26 @@ TEST_F(TarnwickEndToEnd, FromAConsoleItCleansTheMailboxesAndStopsOnCtrlC)
 TEST_F(TarnwickEndToEnd, FromAConsoleUnderAWindowManagerItsWindowIsAnIconAndClosingItStopsTheAgent)
 {
     if (!simhost::testing::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
-    // About one start in eight the window manager never gives the window a state: until
-    // that is understood the test runs only when asked for.
-    if (std::getenv("SIMHOST_UNSTEADY_TESTS") == nullptr)
-        GTEST_SKIP() << "unsteady under openbox; set SIMHOST_UNSTEADY_TESTS=1 to run it";
     simhost::testing::PrivateDisplay display;
     simhost::testing::WindowManager windowManager(display);
     auto tarnwick = display.start({TARNWICK_PATH, "NOTSERV", "Tarnwick"}, {{}, {{"SIMHOST_DIR", m_dir.string()}}});
     // The window is minimized from its creation: the window manager keeps it as an icon.
-    std::string window;
-    std::string state;
-    for (int i = 0; i < 1800 && state.find("Iconic") == std::string::npos && tarnwick->running(); i++) {
-        // The search may also find windows of the title that nobody manages (the toolkit's
-        // own): the agent's window is the one the window manager gave a state.
-        std::istringstream found(display.run({"xdotool", "search", "--name", "^Sorvane Agent$"}).out);
-        for (std::string id; state.find("Iconic") == std::string::npos && std::getline(found, id);) {
-            window = id;
-            state = display.run({"xprop", "-id", window, "WM_STATE"}).out;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(state.find("window state: Iconic"), std::string::npos) << state << tarnwick->errors();
+    auto iconic = [&]() -> std::string {
+        auto found = display.run({"xdotool", "search", "--name", "^Sorvane Agent$"}).out;
+        std::string id = found.substr(0, found.find('\n'));
+        if (id.empty()) return "";
+        return display.run({"xprop", "-id", id, "WM_STATE"}).out.find("window state: Iconic") != std::string::npos ? id
+                                                                                                                  : "";
+    };
+    const std::string window = display.poll("the agent's window as an icon", iconic, simhost::testing::kShowLimit,
+                                            [&] { return tarnwick->ended(); });
+    ASSERT_NE(window, "") << display.run({"xdotool", "search", "--name", "^Sorvane Agent$"}).out << tarnwick->errors();
     EXPECT_TRUE(display.run({"xdotool", "search", "--onlyvisible", "--name", "^Sorvane Agent$"}).out.empty())
         << "the minimized window is drawn on the screen";
-    simhost::testing::screenshot_colours(display, "root", "agent-window-manager");
+    // One screenshot (more than no colour at once): openbox draws no icons, so the screen
+    // stays empty.
+    EXPECT_EQ(simhost::testing::screenshot_colours(display, "root", "agent-window-manager", 0), 1)
+        << "something is drawn for the minimized window";
     ASSERT_TRUE(tarnwick->running()) << tarnwick->errors();
 
     ASSERT_TRUE(CloseByTitleBar(display.name(), window));

@@ -24,11 +24,9 @@ constexpr long kMwmDecorBorder = 1L << 1;
 constexpr long kMwmDecorTitle = 1L << 3;
 constexpr long kMwmDecorMenu = 1L << 4;
 
-// Tells the window manager that the shown window is a dialog that can be moved and, when
-// `closable`, closed: nothing else (no resizing, minimising or maximising). The toolkit maps
-// a window as it makes it, and a window manager reads these only when it takes a window on,
-// so the window is withdrawn and mapped again with them.
-void mark_as_dialog(Fl_Window& window, bool closable)
+// Tells the window manager that the window is a dialog that can be moved and, when
+// `closable`, closed: nothing else (no resizing, minimising or maximising).
+void mark_as_dialog(const Fl_Window& window, bool closable)
 {
     ::Window xid = fl_xid(&window);
     // XInternAtom: the atom of the name, made when the server has none yet.
@@ -43,10 +41,22 @@ void mark_as_dialog(Fl_Window& window, bool closable)
     Atom motifHints = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
     XChangeProperty(fl_display, xid, motifHints, motifHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(hints.data()), static_cast<int>(hints.size()));
-    // XWithdrawWindow: unmaps the window and tells the window manager to let it go;
-    // XMapWindow then hands it over afresh.
-    XWithdrawWindow(fl_display, xid, fl_screen);
-    XMapWindow(fl_display, xid);
+}
+
+// Shows the window marked as a dialog. A window manager reads a window's type and Motif
+// hints when it takes the window on, at the request to map it, but the toolkit makes and
+// maps a window in one step (and writes Motif hints of its own). So the server serves only
+// this client while the window is made, mapped and marked: the manager's reads, which
+// follow the map's request, find the dialog's hints, and the window is mapped only once.
+void show_as_dialog(Fl_Window& window, bool closable)
+{
+    // XGrabServer: the server handles no other client's requests until XUngrabServer.
+    XGrabServer(fl_display);
+    window.show();
+    mark_as_dialog(window, closable);
+    XUngrabServer(fl_display);
+    // XFlush: sends the requests now rather than at the next wait for events.
+    XFlush(fl_display);
 }
 
 }  // namespace
@@ -69,8 +79,7 @@ void DialogWindow::run_modal(Fl_Widget* focus)
     // Fl_Window::size_range with equal bounds: a fixed size.
     size_range(w(), h(), w(), h());
     set_modal();
-    show();
-    mark_as_dialog(*this, closing_ != nullptr);
+    show_as_dialog(*this, closing_ != nullptr);
     if (focus != nullptr) focus->take_focus();
     display::run_modal(*this);
 }

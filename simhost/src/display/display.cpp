@@ -229,7 +229,9 @@ void serve_from_own_thread()
 void run_modal(Fl_Window& window)
 {
     window.set_modal();
-    window.show();
+    // A window shown already is not asked to be mapped again: a window manager that has
+    // not yet taken it on would be asked twice.
+    if (!window.shown()) window.show();
     while (window.shown() && !lost()) wait(kForever);
     // A lost display ends the dialog unanswered: the caller takes its default.
     if (lost()) window.hide();

@@ -58,8 +58,9 @@ void wait(double seconds);
 // Runs `closing` on the thread that owns the toolkit, from wait, once the display is lost.
 void on_lost(std::function<void()> closing);
 
-// Shows the window as a modal dialog on the owning thread and handles events (the
-// toolkit's timeouts too) until the window is hidden or the display is lost.
+// Shows the window (unless it is shown already) as a modal dialog on the owning thread and
+// handles events (the toolkit's timeouts too) until the window is hidden or the display is
+// lost.
 void run_modal(Fl_Window& window);
 
 }  // namespace simhost::display
