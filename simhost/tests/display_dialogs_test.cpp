@@ -3,6 +3,10 @@
 // in the dialog.
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Multi_Browser.H>
+#include <FL/Fl_Window.H>
+
 #include <filesystem>
 #include <fstream>
 #include <chrono>
@@ -14,6 +18,7 @@
 
 #include "dialog_places.h"
 #include "display/mail_recipients_window.h"
+#include "display/ready_list.h"
 #include "drawing_person.h"
 #include "screenshots.h"
 #include "simhost/forms.h"
@@ -384,3 +389,23 @@ TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
 }
 
 }  // namespace
+
+// A list takes a click from the moment it is shown: the press of a person who clicks as the
+// dialog appears can reach the list before its first drawing.
+TEST(DrawnList, AClickBeforeTheFirstDrawingChoosesTheRow)
+{
+    DrawingOnPrivateDisplay drawing;
+    Fl_Window window(200, 200, "Names");
+    simhost::display::ReadyList<Fl_Multi_Browser> names(0, 0, 200, 200);
+    window.end();
+    for (const char* name : {"Alice Archer", "Bob Baker", "Help Desk"}) names.add(name);
+    window.show();  // mapped, and not drawn until the toolkit's loop runs
+    Fl::e_x = 20;
+    Fl::e_y = 6;  // inside the list's border, on the first row
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = 0;
+    names.handle(FL_PUSH);
+    names.handle(FL_RELEASE);
+    EXPECT_TRUE(names.selected(1));
+    EXPECT_FALSE(names.selected(2));
+}

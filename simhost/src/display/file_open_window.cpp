@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "display/file_filter.h"
 #include "display/machine_folders.h"
+#include "display/ready_list.h"
 #include "machine/paths.h"
 
 namespace simhost::display {
@@ -60,7 +61,7 @@ public:
         folderLabel_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
         top += kRowHeight;
         const int listHeight = kHeight - top - 2 * kRowHeight - 3 * kMargin;
-        entries_ = new Fl_Hold_Browser(kMargin, top, kWidth - 2 * kMargin, listHeight);
+        entries_ = new ReadyList<Fl_Hold_Browser>(kMargin, top, kWidth - 2 * kMargin, listHeight);
         entries_->format_char('\x01');  // names are shown as they are, '@' too
         entries_->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);
         entries_->callback([](Fl_Widget*, void* self) { static_cast<FileOpenDialog*>(self)->entry_clicked(); }, this);

@@ -8,6 +8,7 @@
 #include "display/dialog_window.h"
 #include "display/display.h"
 #include "display/message_box_window.h"
+#include "display/ready_list.h"
 
 namespace simhost::display {
 namespace {
@@ -18,13 +19,13 @@ constexpr int kLineHeight = 22;
 
 // The names to choose from. Enter is left to the dialog, so that it sends to the names
 // chosen instead of choosing only the line it is on.
-class NameList final : public Fl_Multi_Browser {
+class NameList final : public ReadyList<Fl_Multi_Browser> {
 public:
-    using Fl_Multi_Browser::Fl_Multi_Browser;
+    using ReadyList::ReadyList;
     int handle(int event) override
     {
         if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) return 0;
-        return Fl_Multi_Browser::handle(event);
+        return ReadyList::handle(event);
     }
 };
 

@@ -25,7 +25,7 @@ int next_item_starting_with(const std::vector<std::string>& items, char letter, 
     return -1;
 }
 
-DropDownList::Rows::Rows() : Fl_Hold_Browser(0, 0, 1, 1)
+DropDownList::Rows::Rows() : ReadyList(0, 0, 1, 1)
 {
     box(FL_BORDER_BOX);
     format_char('\0');  // item texts are shown as they are, never as formatting codes

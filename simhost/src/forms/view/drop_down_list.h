@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "display/ready_list.h"
+
 namespace simhost::forms::view {
 
 // The item after `after` (from 0; -1 for before the first) that starts with the letter,
@@ -36,7 +38,7 @@ public:
     int handle(int event) override;
 
 private:
-    class Rows final : public Fl_Hold_Browser {
+    class Rows final : public display::ReadyList<Fl_Hold_Browser> {
     public:
         Rows();
         int item_height(void*) const override;
