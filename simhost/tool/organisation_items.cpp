@@ -46,7 +46,7 @@ void OrganisationItems::not_an_object(std::string_view path) const
 
 void OrganisationItems::end_item(const std::function<std::string()>& path)
 {
-    Members item = std::exchange(members_, {});
+    const Members& item = members_;
     auto fail = [&](std::string_view key, std::string_view problem) {
         reader_.fail(key.empty() ? path() : child_path(path(), key), problem);
     };
@@ -92,6 +92,7 @@ void OrganisationItems::end_item(const std::function<std::string()>& path)
     if (given & kDelivered) spool_.put(delivered);
     if (given & kAge) spool_.put(age);
     if (given & kSize) spool_.put(size);
+    members_ = {};
 }
 
 void OrganisationItems::write(machine::Database& database, const FolderIds& folderIds, clock::TimePoint now)

@@ -36,7 +36,9 @@ SpoolFile::~SpoolFile()
 void SpoolFile::put_text(std::string_view text)
 {
     put(static_cast<uint64_t>(text.size()));
-    put_bytes(text.data(), text.size());
+    if (buffer_.size() - used_ < text.size()) return put_bytes(text.data(), text.size());
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
 }
 
 void SpoolFile::put_bytes(const void* bytes, std::size_t size)
@@ -77,7 +79,12 @@ void SpoolFile::get_text(std::string& text)
     uint64_t size = 0;
     if (!get(size)) fail("its temporary file ends early");
     text.resize(size);
-    if (size > 0 && !get_bytes(text.data(), size)) fail("its temporary file ends early");
+    if (filled_ - used_ >= size) {
+        std::memcpy(text.data(), buffer_.data() + used_, size);
+        used_ += size;
+    } else if (!get_bytes(text.data(), size)) {
+        fail("its temporary file ends early");
+    }
 }
 
 bool SpoolFile::get_bytes(void* bytes, std::size_t size)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -25,7 +26,9 @@ public:
         requires std::is_trivially_copyable_v<Value>
     void put(const Value& value)
     {
-        put_bytes(&value, sizeof value);
+        if (buffer_.size() - used_ < sizeof value) flush();
+        std::memcpy(buffer_.data() + used_, &value, sizeof value);
+        used_ += sizeof value;
     }
     void put_text(std::string_view text);
 
@@ -37,7 +40,10 @@ public:
         requires std::is_trivially_copyable_v<Value>
     bool get(Value& value)
     {
-        return get_bytes(&value, sizeof value);
+        if (filled_ - used_ < sizeof value) return get_bytes(&value, sizeof value);
+        std::memcpy(&value, buffer_.data() + used_, sizeof value);
+        used_ += sizeof value;
+        return true;
     }
     void get_text(std::string& text);
 

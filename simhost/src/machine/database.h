@@ -107,7 +107,8 @@ public:
         (bind(++index, args), ...);
     }
 
-    // Runs the statement to its end and gives every row; resets it for another run.
+    // Runs the statement to its end and gives every row; resets it for another run, with
+    // its parameters bound as they were (a statement kept for many runs binds them all anew).
     std::vector<Row> rows();
     // Runs a statement that gives no rows; resets it for another run.
     void run();
