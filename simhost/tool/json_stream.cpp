@@ -45,7 +45,7 @@ nlohmann::json* JsonStream::place(nlohmann::json empty)
     return &top.value->back();
 }
 
-void JsonStream::finish(nlohmann::json value)
+void JsonStream::finish(nlohmann::json&& value)
 {
     if (frames_.empty()) {
         root_ = std::move(value);
@@ -126,7 +126,9 @@ bool JsonStream::number_float(number_float_t value, const string_t&)
 
 bool JsonStream::string(string_t& value)
 {
-    finish(std::move(value));
+    // Copied, not moved: the parser keeps its buffer, grown for the longest text, to read the
+    // next one into.
+    finish(nlohmann::json(value));
     return true;
 }
 

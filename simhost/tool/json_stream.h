@@ -53,9 +53,9 @@ protected:
     // Whether the object being read is an element of an array at `key` of its parent.
     bool element_of(std::string_view key) const;
     // An element handed over that is not an object.
-    virtual void take(nlohmann::json element) = 0;
+    virtual void take(nlohmann::json&& element) = 0;
     // A member of an object element handed over, in file order.
-    virtual void take_member(std::string_view key, nlohmann::json value) = 0;
+    virtual void take_member(std::string_view key, nlohmann::json&& value) = 0;
     // The end of an object element handed over.
     virtual void take_end() = 0;
     // The JSON path of the element being handed over, while take or take_end runs (made
@@ -76,7 +76,7 @@ private:
     // A value that starts now, put empty where it goes: the place to build it.
     nlohmann::json* place(nlohmann::json empty);
     // A scalar value: into its place, or handed over.
-    void finish(nlohmann::json value);
+    void finish(nlohmann::json&& value);
     bool start(bool array);
     bool end();
 

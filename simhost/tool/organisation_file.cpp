@@ -68,8 +68,8 @@ private:
         items_.begin_folder(path());
         return ArrayElements::hand_over;
     }
-    void take(nlohmann::json) override { items_.not_an_object(element_path()); }
-    void take_member(std::string_view key, nlohmann::json value) override { items_.member(key, std::move(value)); }
+    void take(nlohmann::json&&) override { items_.not_an_object(element_path()); }
+    void take_member(std::string_view key, nlohmann::json&& value) override { items_.member(key, std::move(value)); }
     void take_end() override { items_.end_item(elementPath_); }
 
     OrganisationItems& items_;

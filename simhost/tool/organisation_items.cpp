@@ -28,14 +28,15 @@ void OrganisationItems::begin_folder(std::string_view folderPath)
     spool_.put_text(folderPath);
 }
 
-void OrganisationItems::member(std::string_view key, nlohmann::json value)
+void OrganisationItems::member(std::string_view key, nlohmann::json&& value)
 {
-    static constexpr std::pair<std::string_view, std::optional<nlohmann::json> Members::*> kKnown[] = {
+    using Slot = std::optional<nlohmann::json> Members::*;
+    static constexpr std::pair<std::string_view, Slot> kKnown[] = {
         {"subject", &Members::subject},     {"body", &Members::body},         {"message_class", &Members::message_class},
         {"delivered", &Members::delivered}, {"age_days", &Members::age_days}, {"size", &Members::size},
     };
-    auto known = std::ranges::find(kKnown, key, &std::pair<std::string_view, std::optional<nlohmann::json> Members::*>::first);
-    if (known != std::end(kKnown)) members_.*known->second = std::move(value);
+    auto known = std::ranges::find(kKnown, key, &std::pair<std::string_view, Slot>::first);
+    if (known != std::end(kKnown)) (members_.*known->second).emplace(std::move(value));
     else if (!members_.first_unknown || key < *members_.first_unknown) members_.first_unknown = std::string(key);
 }
 

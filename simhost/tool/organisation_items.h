@@ -27,7 +27,7 @@ public:
     // The items that follow go into the folder at JSON path `folderPath`.
     void begin_folder(std::string_view folderPath);
     // A member of the item being read.
-    void member(std::string_view key, nlohmann::json value);
+    void member(std::string_view key, nlohmann::json&& value);
     // The item read is whole: ToolError naming the file and the item's JSON path (`path`
     // gives it, made only for a mistake) when it is not right, else it is kept.
     void end_item(const std::function<std::string()>& path);
