@@ -19,7 +19,9 @@ constexpr std::size_t kBufferSize = 1 << 16;
 SpoolFile::SpoolFile(std::string owner) : owner_(std::move(owner)), buffer_(kBufferSize)
 {
     std::error_code error;
-    std::string name = (std::filesystem::temp_directory_path(error) / "simhost-spool-XXXXXX").string();
+    auto directory = std::filesystem::temp_directory_path(error);
+    if (error) fail("no temporary directory");
+    std::string name = (directory / "simhost-spool-XXXXXX").string();
     // mkstemp: a new file only this user may read, under a name no one else has taken; -1
     // and errno when none can be made.
     descriptor_ = mkstemp(name.data());
