@@ -38,6 +38,7 @@ SpoolFile::~SpoolFile()
 void SpoolFile::put_text(std::string_view text)
 {
     put(static_cast<uint64_t>(text.size()));
+    if (text.empty()) return;  // its data may be null, which memcpy must not be given
     if (buffer_.size() - used_ < text.size()) return put_bytes(text.data(), text.size());
     std::memcpy(buffer_.data() + used_, text.data(), text.size());
     used_ += text.size();
