@@ -149,6 +149,30 @@ TEST(MachineDatabase, AStatementOfOneTextCanBeHeldTwiceAndOutlivesASchemaChange)
     EXPECT_EQ(database.query_one(kAbove, 4)->integer(0), 1);
 }
 
+TEST(MachineDatabase, AKeptStatementKeepsItsBindingsAndOneGivenBackComesBackCleared)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    database.exec("CREATE TABLE t (a INTEGER, b INTEGER)");
+    constexpr std::string_view kInsert = "INSERT INTO t VALUES (?, ?)";
+    {
+        auto insert = database.prepare(kInsert);
+        insert.bind_all(1, 10);
+        insert.run();
+        insert.bind(1, 2);
+        insert.run();
+    }
+    auto again = database.prepare(kInsert);  // the one compiled above
+    again.bind(1, 3);
+    again.run();
+    auto rows = database.query("SELECT a, b FROM t ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].integer(0), 2);
+    EXPECT_EQ(rows[1].optional_integer(1), 10);
+    EXPECT_EQ(rows[2].integer(0), 3);
+    EXPECT_FALSE(rows[2].optional_integer(1).has_value());
+}
+
 TEST(MachineDatabase, AnAreaMadeInsideATransactionIsMadeOnceForTheRestOfIt)
 {
     TempMachine machine;

@@ -86,7 +86,7 @@ TEST(ToolOrganisationStream, AFileFromAPipeLoadsAsOneOnDisk)
 {
     simhost::testing::TempMachine on;
     auto file = write_file(on, "org.json", organisation(2, 3, true).dump());
-    // Read twice, the load copies what cannot be read twice; a mistake still names the name given.
+    // Read once, a pipe is read as it comes: its items wait in a temporary file.
     auto piped = simhost::testing::run_program(
         {"/bin/sh", "-c", "cat \"$1\" | \"$2\" --dir \"$3\" org load /dev/stdin", "sh", file, SIMHOST_TOOL_PATH,
          on.directory().string()});
@@ -100,6 +100,12 @@ TEST(ToolOrganisationStream, AFileFromAPipeLoadsAsOneOnDisk)
          SIMHOST_TOOL_PATH, on.directory().string()});
     EXPECT_EQ(broken.exit_code, 1);
     EXPECT_EQ(broken.err.rfind("simhost: /dev/stdin: parse error at line 1", 0), 0u) << broken.err;
+
+    // Without a temporary directory the items have nowhere to wait.
+    auto noTemporary = simhost::testing::run_program({SIMHOST_TOOL_PATH, "--dir", on.directory().string(), "org", "load", file},
+                                                     {.environment = {{"TMPDIR", (on.directory() / "gone").string()}}});
+    EXPECT_EQ(noTemporary.exit_code, 1);
+    EXPECT_EQ(noTemporary.err, "simhost: " + file + ": cannot be read (no temporary directory)\n");
 }
 
 TEST(ToolOrganisationStream, AMistakeLateInTheFileChangesNothing)
@@ -118,6 +124,11 @@ TEST(ToolOrganisationStream, AMistakeLateInTheFileChangesNothing)
     lateItem["containers"][0]["recipients"][299]["folders"][0]["items"][1]["size"] = -1;
     auto lateKey = large;
     lateKey["containers"][0]["recipients"][299]["folders"][1]["items"][0]["sent"] = true;
+    // Refused once the whole file is read: its items were read and kept by then.
+    auto lateDn = large;
+    lateDn["containers"][0]["recipients"][299]["alias"] = "User0";
+    auto itemsOfAContainer = large;
+    itemsOfAContainer["containers"][0]["items"] = {{{"subject", 1}}};
     std::string text = large.dump(1);
     std::string truncated = text.substr(0, text.size() - 3);
     std::string twice = text;
@@ -132,6 +143,9 @@ TEST(ToolOrganisationStream, AMistakeLateInTheFileChangesNothing)
         {lateKey.dump(), "containers[0].recipients[299].folders[1].items[0].sent: is not a known key"},
         {truncated, "parse error at line " + std::to_string(std::count(truncated.begin(), truncated.end(), '\n') + 1)},
         {twice, "containers[0].recipients[299].folders[1].items: is given twice"},
+        {lateDn.dump(), "containers[0].recipients[299].alias: gives the DN /o=Org/ou=Site/cn=Recipients/cn=User0, "
+                        "which another entry of the file has"},
+        {itemsOfAContainer.dump(), "containers[0].items: is not a known key"},
     };
     for (const Case& c : cases) {
         auto path = write_file(on, "new.json", c.text);

@@ -1,5 +1,7 @@
 #include "json_stream.h"
 
+#include <algorithm>
+
 #include "json_input.h"
 #include "tool_command.h"
 
@@ -7,8 +9,6 @@ namespace simhost::tool {
 
 void JsonStream::read(std::istream& in)
 {
-    in.clear();
-    if (!in.seekg(0)) throw ToolError(file_ + ": cannot be read again from its start");
     root_ = nullptr;
     frames_.clear();
     nlohmann::json::sax_parse(in, this);
@@ -29,17 +29,23 @@ std::string JsonStream::element_path() const
     return path() + "[" + std::to_string(frames_.back().index) + "]";
 }
 
+bool JsonStream::element_of(std::string_view key) const
+{
+    std::size_t depth = frames_.size();
+    return depth >= 3 && frames_[depth - 2].array && !frames_[depth - 3].array && frames_[depth - 3].key == key;
+}
+
 nlohmann::json* JsonStream::place(nlohmann::json empty)
 {
     if (frames_.empty()) return &(root_ = std::move(empty));
     Frame& top = frames_.back();
-    if (!top.array) return &((*top.value)[top.key] = std::move(empty));
+    if (!top.array) return &((top.value != nullptr ? (*top.value)[top.key] : top.element) = std::move(empty));
     if (top.elements == ArrayElements::hand_over) return &(top.element = std::move(empty));
     top.value->push_back(std::move(empty));
     return &top.value->back();
 }
 
-void JsonStream::finish(nlohmann::json value)
+void JsonStream::finish(nlohmann::json&& value)
 {
     if (frames_.empty()) {
         root_ = std::move(value);
@@ -47,7 +53,8 @@ void JsonStream::finish(nlohmann::json value)
     }
     Frame& top = frames_.back();
     if (!top.array) {
-        (*top.value)[top.key] = std::move(value);
+        if (top.value != nullptr) (*top.value)[top.key] = std::move(value);
+        else take_member(top.key, std::move(value));
         return;
     }
     if (top.elements == ArrayElements::hand_over) take(std::move(value));
@@ -55,76 +62,73 @@ void JsonStream::finish(nlohmann::json value)
     ++top.index;
 }
 
-bool JsonStream::wanted() const
-{
-    if (frames_.empty()) return buildRoot_;
-    const Frame& top = frames_.back();
-    if (!top.array) return top.value != nullptr;
-    return top.elements == ArrayElements::hand_over || (top.elements == ArrayElements::keep && top.value != nullptr);
-}
-
-bool JsonStream::skipped()
-{
-    if (wanted()) return false;
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
-    return true;
-}
-
 bool JsonStream::start(bool array)
 {
-    ArrayElements elements = ArrayElements::skip;
-    if (array && !frames_.empty() && !frames_.back().array)
-        elements = elements_of(frames_.back().key, frames_.back().value != nullptr);
+    const Frame* top = frames_.empty() ? nullptr : &frames_.back();
+    bool element = top != nullptr && top->array && top->elements == ArrayElements::hand_over;
+    bool inElement = top != nullptr && (top->in_element || element);
+    ArrayElements elements = ArrayElements::keep;
+    if (array && top != nullptr && !top->array && !inElement) elements = elements_of(top->key);
     nlohmann::json* value = nullptr;
-    if (wanted()) value = place(array ? nlohmann::json::array() : nlohmann::json::object());
-    if (array && (frames_.empty() || frames_.back().array)) elements = value != nullptr ? ArrayElements::keep : ArrayElements::skip;
-    frames_.push_back({value, array, {}, 0, elements, {}});
+    if (element && !array) memberKeys_.clear();  // an object handed over a member at a time
+    else value = place(array ? nlohmann::json::array() : nlohmann::json::object());
+    frames_.push_back({value, array, inElement, {}, 0, elements, {}});
     return true;
 }
 
 bool JsonStream::end()
 {
+    bool byMembers = frames_.back().value == nullptr;
     frames_.pop_back();
-    if (frames_.empty() || !frames_.back().array) return true;
+    if (frames_.empty()) return true;
     Frame& top = frames_.back();
-    if (top.elements == ArrayElements::hand_over) take(std::exchange(top.element, nullptr));
+    if (!top.array) {
+        if (top.value == nullptr) take_member(top.key, std::exchange(top.element, nullptr));
+        return true;
+    }
+    if (top.elements == ArrayElements::hand_over) {
+        if (byMembers) take_end();
+        else take(std::exchange(top.element, nullptr));
+    }
     ++top.index;
     return true;
 }
 
 bool JsonStream::null()
 {
-    if (!skipped()) finish(nullptr);
+    finish(nullptr);
     return true;
 }
 
 bool JsonStream::boolean(bool value)
 {
-    if (!skipped()) finish(value);
+    finish(value);
     return true;
 }
 
 bool JsonStream::number_integer(number_integer_t value)
 {
-    if (!skipped()) finish(value);
+    finish(value);
     return true;
 }
 
 bool JsonStream::number_unsigned(number_unsigned_t value)
 {
-    if (!skipped()) finish(value);
+    finish(value);
     return true;
 }
 
 bool JsonStream::number_float(number_float_t value, const string_t&)
 {
-    if (!skipped()) finish(value);
+    finish(value);
     return true;
 }
 
 bool JsonStream::string(string_t& value)
 {
-    if (!skipped()) finish(std::move(value));
+    // Copied, not moved: the parser keeps its buffer, grown for the longest text, to read the
+    // next one into.
+    finish(nlohmann::json(value));
     return true;
 }
 
@@ -142,8 +146,9 @@ bool JsonStream::key(string_t& value)
 {
     Frame& top = frames_.back();
     // A value given twice would leave it to the reader which one counts.
-    if (top.value != nullptr && top.value->contains(value))
-        throw ToolError(file_ + ": " + child_path(path(), value) + ": is given twice");
+    bool given = top.value != nullptr ? top.value->contains(value) : std::ranges::find(memberKeys_, value) != memberKeys_.end();
+    if (given) throw ToolError(file_ + ": " + child_path(path(), value) + ": is given twice");
+    if (top.value == nullptr) memberKeys_.push_back(value);
     top.key = std::move(value);
     return true;
 }

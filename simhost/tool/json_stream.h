@@ -1,7 +1,7 @@
-// Reading a JSON file as a stream: values are built only where the reader asks for them,
-// and the elements of chosen arrays are handed over one at a time, so that a file of any
-// size is read in the memory its largest kept part needs. Mistakes name the file and the
-// line, or the JSON path, as the tool's other readers do.
+// Reading a JSON file as a stream, once: the value is built but for the elements of chosen
+// arrays, which are handed over as they are read (an object a member at a time), so that a
+// file of any size is read in the memory its largest kept part needs. Mistakes name the
+// file and the line, or the JSON path, as the tool's other readers do.
 #pragma once
 
 #include <cstddef>
@@ -9,31 +9,27 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace simhost::tool {
 
 // What becomes of the elements of an array.
-enum class ArrayElements { keep, skip, hand_over };
+enum class ArrayElements { keep, hand_over };
 
 class JsonStream : public nlohmann::json_sax<nlohmann::json> {
 public:
-    // `buildRoot`: the whole value is built (but for what elements_of skips), else nothing
-    // is but the elements handed over.
-    JsonStream(std::string file, bool buildRoot) : file_(std::move(file)), buildRoot_(buildRoot) {}
+    explicit JsonStream(std::string file) : file_(std::move(file)) {}
 
-    // Reads `in` from its start to its end; ToolError "FILE: parse error at line ..." for
-    // malformed JSON, "FILE: PATH.key: is given twice" for a key that an object being built
-    // gives twice.
+    // Reads `in` to its end; ToolError "FILE: parse error at line ..." for malformed JSON,
+    // "FILE: PATH.key: is given twice" for a key that an object gives twice.
     void read(std::istream& in);
-    // The value built (null when nothing is).
+    // The value built.
     nlohmann::json& root() { return root_; }
     // The JSON path of the object or array being read ("" at the top), like
     // "containers[0].recipients[2]".
     std::string path() const;
-    // How many objects and arrays enclose the value being read.
-    std::size_t depth() const { return frames_.size(); }
 
     bool null() override;
     bool boolean(bool value) override;
@@ -51,39 +47,45 @@ public:
                      const nlohmann::detail::exception& error) override;
 
 protected:
-    // The elements of the array at `key` of the object being read; `building` tells whether
-    // that object is being built.
-    virtual ArrayElements elements_of(std::string_view key, bool building) = 0;
-    // An element of an array whose elements are handed over.
-    virtual void take(nlohmann::json element) = 0;
-    // The JSON path of the element being handed over (made only when asked: most are right).
+    // The elements of the array at `key` of the object being read (never asked inside an
+    // element handed over: that is built whole).
+    virtual ArrayElements elements_of(std::string_view key) = 0;
+    // Whether the object being read is an element of an array at `key` of its parent.
+    bool element_of(std::string_view key) const;
+    // An element handed over that is not an object.
+    virtual void take(nlohmann::json&& element) = 0;
+    // A member of an object element handed over, in file order.
+    virtual void take_member(std::string_view key, nlohmann::json&& value) = 0;
+    // The end of an object element handed over.
+    virtual void take_end() = 0;
+    // The JSON path of the element being handed over, while take or take_end runs (made
+    // only when asked: most elements are right).
     std::string element_path() const;
 
 private:
     struct Frame {
-        nlohmann::json* value = nullptr;  // being built, or null
+        nlohmann::json* value = nullptr;  // being built, or null for an element handed over a member at a time
         bool array = false;
-        std::string key;         // an object's key being read
-        std::size_t index = 0;   // an array's element being read
-        ArrayElements elements = ArrayElements::skip;
-        nlohmann::json element;  // the element being handed over
+        bool in_element = false;  // an element handed over or a part of one
+        std::string key;          // an object's key being read
+        std::size_t index = 0;    // an array's element being read
+        ArrayElements elements = ArrayElements::keep;
+        nlohmann::json element;  // the element, or the member, being handed over
     };
 
-    // Whether a value that starts now is built or handed over.
-    bool wanted() const;
-    // True for a scalar value that is not wanted, counted as passed.
-    bool skipped();
-    // A wanted value that starts now, put empty where it goes: the place to build it.
+    // A value that starts now, put empty where it goes: the place to build it.
     nlohmann::json* place(nlohmann::json empty);
-    // A wanted scalar value: into its place, or handed over.
-    void finish(nlohmann::json value);
+    // A scalar value: into its place, or handed over.
+    void finish(nlohmann::json&& value);
     bool start(bool array);
     bool end();
 
     std::string file_;
-    bool buildRoot_;
     nlohmann::json root_;
     std::deque<Frame> frames_;  // a deque: a frame's element stays where it is as frames come and go
+    // The keys of the element being handed over a member at a time (one at most is: inside
+    // an element, everything is built).
+    std::vector<std::string> memberKeys_;
 };
 
 }  // namespace simhost::tool

@@ -1,5 +1,6 @@
 // simhost org load: the mail organisation of the machine, its servers and its agent with
 // its registry Parameters.
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -13,8 +14,6 @@
 #include "machine/organisation.h"
 #include "simhost/clock.h"
 #include "organisation_file.h"
-#include "organisation_items.h"
-#include "rereadable_file.h"
 #include "tool_command.h"
 
 namespace simhost::tool {
@@ -41,11 +40,12 @@ void write_agent_parameters(machine::Database& database, const AgentPart& agent,
 
 void load(const std::filesystem::path& file)
 {
-    // The file is read twice: once for all but the items, then for the items as the folders
-    // they go into are made. One open file for both, so that they read the same bytes even
-    // when the name comes to stand for another file meanwhile.
-    RereadableFile input(file);
-    OrganisationFile organisation = read_organisation_file(input.stream(), file.string());
+    // The file is read once, as a stream (a pipe as well): its items wait in a temporary
+    // file until the folders they go into are made.
+    std::ifstream input(file, std::ios::binary);
+    if (!input) throw ToolError(file.string() + ": cannot be read");
+    OrganisationItems items(file.string());
+    OrganisationFile organisation = read_organisation_file(input, file.string(), items);
     auto database = machine::Database::open_machine();
     std::ostringstream summary;
     auto now = clock::now();  // the machine's clock, against which "age_days" counts
@@ -71,9 +71,7 @@ void load(const std::filesystem::path& file)
         }
         summary << ", " << organisation.containers.size() << " top-level container(s)";
         write_containers(database, site.id, std::exchange(organisation.containers, {}), folderIds);
-        write_items(database, input.stream(), file.string(), folderIds, now);
-        if (input.changed())
-            throw ToolError(file.string() + ": changed while it was being loaded; nothing of it was kept");
+        items.write(database, folderIds, now);
     });
     std::cout << summary.str() << '\n';
 }

@@ -1,6 +1,6 @@
 // The recipient containers of an organisation file, read and checked, and written to the
 // machine: containers as they nest, recipients of every type, and each mail user's mailbox
-// with its folders (their items stream in afterwards, see organisation_items.h).
+// with its folders (their items are written afterwards, see organisation_items.h).
 #pragma once
 
 #include <cstdint>

@@ -95,7 +95,7 @@ std::vector<FolderPart> read_folders(const JsonReader& reader, const nlohmann::j
         FolderPart folder{reader.name(value, "name", folderPath), folderPath, {}};
         if (std::ranges::any_of(folders, [&](const FolderPart& other) { return machine::same_name(other.name, folder.name); }))
             reader.fail(child_path(folderPath, "name"), folder.name + " is named twice in one folder");
-        array_at(reader, value, "items", folderPath);  // read as the file streams in, once the folders are made
+        array_at(reader, value, "items", folderPath);  // its elements were taken as the file streamed by
         folder.folders = read_folders(reader, value, folderPath, depth + 1);
         folders.push_back(std::move(folder));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "common/utf16.h"
 #include "json_input.h"
@@ -54,27 +55,35 @@ AgentPart read_agent(const JsonReader& reader, const nlohmann::json& value, cons
     return agent;
 }
 
-// Builds the whole file but the elements of "items" arrays: they are what a file has most of.
-class ItemlessStream final : public JsonStream {
+// Builds the whole file but the items of its folders, which are what a file has most of:
+// those are checked and kept one at a time as they are read.
+class OrganisationStream final : public JsonStream {
 public:
-    explicit ItemlessStream(const std::string& file) : JsonStream(file, true) {}
+    OrganisationStream(const std::string& file, OrganisationItems& items) : JsonStream(file), items_(items) {}
 
 private:
-    ArrayElements elements_of(std::string_view key, bool building) override
+    ArrayElements elements_of(std::string_view key) override
     {
-        return building && key != "items" ? ArrayElements::keep : ArrayElements::skip;
+        if (key != "items" || !element_of("folders")) return ArrayElements::keep;
+        items_.begin_folder(path());
+        return ArrayElements::hand_over;
     }
-    void take(nlohmann::json) override {}
+    void take(nlohmann::json&&) override { items_.not_an_object(element_path()); }
+    void take_member(std::string_view key, nlohmann::json&& value) override { items_.member(key, std::move(value)); }
+    void take_end() override { items_.end_item(elementPath_); }
+
+    OrganisationItems& items_;
+    const std::function<std::string()> elementPath_ = [this] { return element_path(); };
 };
 
 }  // namespace
 
-OrganisationFile read_organisation_file(std::istream& in, const std::string& file)
+OrganisationFile read_organisation_file(std::istream& in, const std::string& file, OrganisationItems& items)
 {
     JsonReader reader(file);
     nlohmann::json root;
     {
-        ItemlessStream stream(file);
+        OrganisationStream stream(file, items);
         stream.read(in);
         root = std::move(stream.root());
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "organisation_containers.h"
+#include "organisation_items.h"
 
 namespace simhost::tool {
 
@@ -26,9 +27,9 @@ struct OrganisationFile {
     std::vector<ContainerPart> containers;
 };
 
-// Reads `in` (the file named `file`) from its start: everything but the folders' items,
-// which organisation_items.h streams in once the folders are made. ToolError naming the
-// file and the line or the JSON path for anything malformed, the items' syntax included.
-OrganisationFile read_organisation_file(std::istream& in, const std::string& file);
+// Reads `in` (the file named `file`) once, to its end: the folders' items go into `items`,
+// everything else into what it gives. ToolError naming the file and the line or the JSON
+// path for anything malformed.
+OrganisationFile read_organisation_file(std::istream& in, const std::string& file, OrganisationItems& items);
 
 }  // namespace simhost::tool

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <optional>
 
-#include "json_stream.h"
 #include "machine/iso_time.h"
 #include "machine/mail_messages.h"
 #include "simhost/mapi_store.h"
@@ -14,138 +11,136 @@ namespace simhost::tool {
 namespace {
 
 constexpr int64_t kFileTimeDay = 864000000000;  // 100 ns units in one day
-// The objects and arrays around a folder of the file: an array and an object for each level
-// of containers and of folders, the recipients' array, the recipient and the top.
-constexpr std::size_t kDeepestFolder = 4 * kMaxNesting + 4;
 
-struct ItemPart {
-    std::string subject;
-    std::string body;
-    std::string message_class;
-    std::optional<clock::TimePoint> delivered;  // from "delivered"
-    std::optional<double> age_days;             // from "age_days", against the clock at load
-    std::optional<int64_t> size;
-};
-
-// The item at the JSON path that `path` gives (made only for a mistake: most items are right).
-class ItemReader {
-public:
-    ItemReader(const JsonReader& reader, const nlohmann::json& value, const std::function<std::string()>& path)
-        : reader_(reader), value_(value), path_(path)
-    {
-    }
-
-    ItemPart read() const
-    {
-        if (!value_.is_object()) fail({}, "must be an object");
-        for (const auto& [key, value] : value_.items())
-            if (std::ranges::find(kKeys, key) == std::end(kKeys)) fail(key, "is not a known key");
-        ItemPart item{text("subject"), text("body"), text("message_class"), {}, {}, {}};
-        if (item.message_class.empty()) item.message_class = "IPM.Note";
-        auto delivered = value_.find("delivered");
-        auto age = value_.find("age_days");
-        if (delivered != value_.end() && age != value_.end()) fail({}, "gives both \"delivered\" and \"age_days\"; give one");
-        if (delivered != value_.end()) {
-            if (delivered->is_string()) item.delivered = machine::parse_utc_iso(delivered->get<std::string>());
-            if (!item.delivered) fail("delivered", "must be a UTC time like 2024-03-11T23:59:30Z");
-        }
-        if (age != value_.end()) {
-            // Ten thousand years either way keeps every delivery time a file time can hold.
-            if (!age->is_number() || !std::isfinite(age->get<double>()) || std::fabs(age->get<double>()) > 3650000.0)
-                fail("age_days", "must be a number of days between -3650000 and 3650000");
-            item.age_days = age->get<double>();
-        }
-        if (auto size = value_.find("size"); size != value_.end()) {
-            if (!size->is_number_integer() || size->get<int64_t>() < 0 || size->get<int64_t>() > 2147483647)
-                fail("size", "must be a whole number of bytes from 0 to 2147483647");
-            item.size = size->get<int64_t>();
-        }
-        return item;
-    }
-
-private:
-    static constexpr std::string_view kKeys[] = {"subject", "body", "message_class", "delivered", "age_days", "size"};
-
-    [[noreturn]] void fail(std::string_view key, std::string_view problem) const
-    {
-        reader_.fail(key.empty() ? path_() : child_path(path_(), key), problem);
-    }
-
-    std::string text(std::string_view key) const
-    {
-        auto found = value_.find(key);
-        if (found == value_.end()) return {};
-        if (!found->is_string()) fail(key, "must be a string");
-        return found->get<std::string>();
-    }
-
-    const JsonReader& reader_;
-    const nlohmann::json& value_;
-    const std::function<std::string()>& path_;
-};
-
-machine::MessageContent item_content(ItemPart item, clock::TimePoint now)
-{
-    machine::MessageContent content;
-    content.properties.reserve(3);
-    if (item.delivered) content.delivery_time = machine::to_file_time(*item.delivered);
-    if (item.age_days)
-        content.delivery_time = machine::to_file_time(now) - std::llround(*item.age_days * static_cast<double>(kFileTimeDay));
-    content.size = item.size;
-    content.flags = MSGFLAG_READ;
-    content.properties.push_back({PR_MESSAGE_CLASS, std::move(item.message_class)});
-    content.properties.push_back({PR_SUBJECT, std::move(item.subject)});
-    if (!item.body.empty()) content.properties.push_back({PR_BODY, std::move(item.body)});
-    return content;
-}
-
-// Builds each item of a folder of the file, and nothing else.
-class ItemStream final : public JsonStream {
-public:
-    ItemStream(machine::Database& database, const std::string& file, const FolderIds& folderIds, clock::TimePoint now)
-        : JsonStream(file, false),
-          database_(database),
-          reader_(file),
-          folderIds_(folderIds),
-          now_(now),
-          // The load's transaction holds the write lock: no other writer takes a number meanwhile.
-          nextNumber_(machine::next_message_number(database))
-    {
-    }
-
-private:
-    ArrayElements elements_of(std::string_view key, bool building) override
-    {
-        if (building) return ArrayElements::keep;  // inside an item
-        if (key != "items" || depth() > kDeepestFolder) return ArrayElements::skip;
-        auto folder = folderIds_.find(path());
-        if (folder == folderIds_.end()) return ArrayElements::skip;
-        folderId_ = folder->second;
-        return ArrayElements::hand_over;
-    }
-
-    void take(nlohmann::json element) override
-    {
-        ItemPart item = ItemReader(reader_, element, elementPath_).read();
-        machine::add_message(database_, folderId_, item_content(std::move(item), now_), nextNumber_++);
-    }
-
-    machine::Database& database_;
-    JsonReader reader_;
-    const FolderIds& folderIds_;
-    clock::TimePoint now_;
-    int64_t nextNumber_;
-    int64_t folderId_ = 0;
-    const std::function<std::string()> elementPath_ = [this] { return element_path(); };
-};
+// What the temporary file holds, in file order: a folder's JSON path, then its items.
+constexpr char kFolder = 'F';
+constexpr char kItem = 'I';
+// Which of an item's optional values follow it.
+constexpr uint8_t kDelivered = 1, kAge = 2, kSize = 4;
 
 }  // namespace
 
-void write_items(machine::Database& database, std::istream& in, const std::string& file, const FolderIds& folderIds,
-                 clock::TimePoint now)
+OrganisationItems::OrganisationItems(const std::string& file) : reader_(file), spool_(file) {}
+
+void OrganisationItems::begin_folder(std::string_view folderPath)
 {
-    ItemStream stream(database, file, folderIds, now);
-    stream.read(in);
+    spool_.put(kFolder);
+    spool_.put_text(folderPath);
+}
+
+void OrganisationItems::member(std::string_view key, nlohmann::json&& value)
+{
+    using Slot = std::optional<nlohmann::json> Members::*;
+    static constexpr std::pair<std::string_view, Slot> kKnown[] = {
+        {"subject", &Members::subject},     {"body", &Members::body},         {"message_class", &Members::message_class},
+        {"delivered", &Members::delivered}, {"age_days", &Members::age_days}, {"size", &Members::size},
+    };
+    auto known = std::ranges::find(kKnown, key, &std::pair<std::string_view, Slot>::first);
+    if (known != std::end(kKnown)) (members_.*known->second).emplace(std::move(value));
+    else if (!members_.first_unknown || key < *members_.first_unknown) members_.first_unknown = std::string(key);
+}
+
+void OrganisationItems::not_an_object(std::string_view path) const
+{
+    reader_.fail(path, "must be an object");
+}
+
+void OrganisationItems::end_item(const std::function<std::string()>& path)
+{
+    const Members& item = members_;
+    auto fail = [&](std::string_view key, std::string_view problem) {
+        reader_.fail(key.empty() ? path() : child_path(path(), key), problem);
+    };
+    if (item.first_unknown) fail(*item.first_unknown, "is not a known key");
+    auto text = [&](std::string_view key, const std::optional<nlohmann::json>& value) -> const std::string* {
+        if (!value) return nullptr;
+        if (!value->is_string()) fail(key, "must be a string");
+        return value->get_ptr<const std::string*>();
+    };
+    const std::string* subject = text("subject", item.subject);
+    const std::string* body = text("body", item.body);
+    const std::string* messageClass = text("message_class", item.message_class);
+    if (item.delivered && item.age_days) fail({}, "gives both \"delivered\" and \"age_days\"; give one");
+    uint8_t given = 0;
+    int64_t delivered = 0;
+    if (item.delivered) {
+        std::optional<clock::TimePoint> time;
+        if (item.delivered->is_string()) time = machine::parse_utc_iso(item.delivered->get<std::string>());
+        if (!time) fail("delivered", "must be a UTC time like 2024-03-11T23:59:30Z");
+        delivered = machine::to_file_time(*time);
+        given |= kDelivered;
+    }
+    double age = 0;
+    if (item.age_days) {
+        // Ten thousand years either way keeps every delivery time a file time can hold.
+        if (!item.age_days->is_number() || !std::isfinite(item.age_days->get<double>()) ||
+            std::fabs(item.age_days->get<double>()) > 3650000.0)
+            fail("age_days", "must be a number of days between -3650000 and 3650000");
+        age = item.age_days->get<double>();
+        given |= kAge;
+    }
+    int64_t size = 0;
+    if (item.size) {
+        if (!item.size->is_number_integer() || item.size->get<int64_t>() < 0 || item.size->get<int64_t>() > 2147483647)
+            fail("size", "must be a whole number of bytes from 0 to 2147483647");
+        size = item.size->get<int64_t>();
+        given |= kSize;
+    }
+
+    spool_.put(kItem);
+    for (const std::string* value : {messageClass, subject, body}) spool_.put_text(value != nullptr ? *value : std::string_view());
+    spool_.put(given);
+    if (given & kDelivered) spool_.put(delivered);
+    if (given & kAge) spool_.put(age);
+    if (given & kSize) spool_.put(size);
+    members_ = {};
+}
+
+void OrganisationItems::write(machine::Database& database, const FolderIds& folderIds, clock::TimePoint now)
+{
+    spool_.rewind();
+    // The load's transaction holds the write lock: no other writer takes a number meanwhile.
+    int64_t number = machine::next_message_number(database);
+    machine::MessageWriter messages(database);
+    int64_t folderId = 0;
+    std::string path, body;
+    // One content for every item, its texts read into their places: an item costs no allocation.
+    machine::MessageContent content;
+    content.flags = MSGFLAG_READ;
+    content.properties = {{PR_MESSAGE_CLASS, std::string()}, {PR_SUBJECT, std::string()}};
+    int64_t loadTime = machine::to_file_time(now);
+    char kind = 0;
+    while (spool_.get(kind)) {
+        if (kind == kFolder) {
+            spool_.get_text(path);
+            // Items were kept only inside the "folders" of the file, each of which is made
+            // once the file is read right.
+            folderId = folderIds.at(path);
+            continue;
+        }
+        auto& messageClass = std::get<std::string>(content.properties[0].value);
+        spool_.get_text(messageClass);
+        if (messageClass.empty()) messageClass = "IPM.Note";
+        spool_.get_text(std::get<std::string>(content.properties[1].value));
+        spool_.get_text(body);
+        if (!body.empty()) content.properties.push_back({PR_BODY, std::move(body)});
+        uint8_t given = 0;
+        spool_.get(given);
+        content.delivery_time.reset();
+        content.size.reset();
+        if (given & kDelivered) spool_.get(content.delivery_time.emplace());
+        if (given & kAge) {
+            double age = 0;
+            spool_.get(age);
+            content.delivery_time = loadTime - std::llround(age * static_cast<double>(kFileTimeDay));
+        }
+        if (given & kSize) spool_.get(content.size.emplace());
+        messages.add(folderId, content, number++);
+        if (content.properties.size() == 3) {
+            body = std::move(std::get<std::string>(content.properties.back().value));
+            content.properties.pop_back();
+        }
+    }
 }
 
 }  // namespace simhost::tool

@@ -263,8 +263,9 @@ void Statement::bind(int index, const Value& value)
 
 void Statement::reset()
 {
+    // The bindings stay: clearing them at every run costs a good part of what binding does, and
+    // the statement's next user binds its own (a statement goes back to the cache cleared).
     sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
 }
 
 bool Statement::next_row()

@@ -123,7 +123,8 @@ public:
         (bind(++index, args), ...);
     }
 
-    // Runs the statement to its end and gives every row; resets it for another run.
+    // Runs the statement to its end and gives every row; resets it for another run, with
+    // its parameters bound as they were (a statement kept for many runs binds them all anew).
     std::vector<Row> rows();
     // Runs the statement to its end and hands each row to `visit` as a RowView, valid only
     // during that visit; resets it for another run, also when a visit throws.

@@ -69,9 +69,15 @@ DirectoryObject add_directory_object(Database& database, int64_t siteId, std::op
                                      std::string_view dn, std::string_view displayName, std::string_view objectClass)
 {
     ensure_directory_schema(database);
-    if (find_directory_object(database, dn)) throw DatabaseError("the directory holds " + std::string(dn) + " already");
-    database.run("INSERT INTO directory_objects (site_id, parent_id, dn, display_name, object_class) VALUES (?, ?, ?, ?, ?)",
-                 siteId, parentId, dn, displayName, objectClass);
+    // The DN is unique: the insert itself finds an object that has it already, so only a
+    // refused insert looks for one (a bulk load adds many thousands).
+    try {
+        database.run("INSERT INTO directory_objects (site_id, parent_id, dn, display_name, object_class) VALUES (?, ?, ?, ?, ?)",
+                     siteId, parentId, dn, displayName, objectClass);
+    } catch (const DatabaseError&) {
+        if (find_directory_object(database, dn)) throw DatabaseError("the directory holds " + std::string(dn) + " already");
+        throw;
+    }
     return {database.last_insert_id(), siteId, parentId, std::string(dn), std::string(displayName),
             std::string(objectClass)};
 }

@@ -9,6 +9,9 @@ namespace {
 
 constexpr int64_t kNoDeliveryTime = std::numeric_limits<int64_t>::max();
 
+constexpr std::string_view kPropertyInsert =
+    "INSERT OR REPLACE INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)";
+
 constexpr std::string_view kHeaderColumns =
     "SELECT id, folder_id, number, delivery_time, size, flags FROM mail_messages ";
 
@@ -27,9 +30,15 @@ int64_t next_number(Database& database)
     return database.query_one("SELECT COALESCE(MAX(number), 0) + 1 FROM mail_messages")->integer(0);
 }
 
-void write_properties(Database& database, int64_t messageId, const MessageContent& content)
+Database& with_mail_schema(Database& database)
 {
-    auto property = database.prepare("INSERT OR REPLACE INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)");
+    ensure_mail_schema(database);
+    return database;
+}
+
+// `property` is the statement that writes one (kPropertyInsert).
+void write_properties(Database& database, Statement& property, int64_t messageId, const MessageContent& content)
+{
     for (const StoredProperty& value : content.properties) {
         property.bind_all(messageId, value.tag, value.value);
         property.run();
@@ -80,7 +89,7 @@ std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder orde
 MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content)
 {
     ensure_mail_schema(database);
-    return database.transaction([&] { return add_message(database, folderId, content, next_number(database)); });
+    return database.transaction([&] { return MessageWriter(database).add(folderId, content, next_number(database)); });
 }
 
 int64_t next_message_number(Database& database)
@@ -89,16 +98,22 @@ int64_t next_message_number(Database& database)
     return next_number(database);
 }
 
-MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content, int64_t number)
+MessageWriter::MessageWriter(Database& database)
+    : database_(with_mail_schema(database)),
+      message_(database.prepare("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, flags) "
+                                "VALUES (?, ?, ?, ?, ?, ?)")),
+      property_(database.prepare(kPropertyInsert))
 {
-    ensure_mail_schema(database);
-    return database.transaction([&] {
-        database.run("INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size, flags) "
-                     "VALUES (?, ?, ?, ?, ?, ?)",
-                     folderId, number, content.delivery_time.value_or(kNoDeliveryTime), content.delivery_time,
-                     content.size, content.flags);
-        int64_t id = database.last_insert_id();
-        write_properties(database, id, content);
+}
+
+MessageHeader MessageWriter::add(int64_t folderId, const MessageContent& content, int64_t number)
+{
+    return database_.transaction([&] {
+        message_.bind_all(folderId, number, content.delivery_time.value_or(kNoDeliveryTime), content.delivery_time,
+                          content.size, content.flags);
+        message_.run();
+        int64_t id = database_.last_insert_id();
+        write_properties(database_, property_, id, content);
         return MessageHeader{id, folderId, number, content.delivery_time, content.size, content.flags};
     });
 }
@@ -112,7 +127,8 @@ void replace_message_content(Database& database, int64_t messageId, const Messag
                      content.flags, messageId);
         database.run("DELETE FROM mail_message_properties WHERE message_id = ?", messageId);
         database.run("DELETE FROM mail_recipients WHERE message_id = ?", messageId);
-        write_properties(database, messageId, content);
+        auto property = database.prepare(kPropertyInsert);
+        write_properties(database, property, messageId, content);
     });
 }
 

@@ -39,8 +39,22 @@ MessageHeader add_message(Database& database, int64_t folderId, const MessageCon
 // The number the next message to arrive in any folder takes. Inside one transaction a
 // caller may read it once and count on from it: no other writer can take one meanwhile.
 int64_t next_message_number(Database& database);
-// A new message as above, with the number the caller counted from next_message_number.
-MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content, int64_t number);
+
+// Adds new messages one after another with its statements compiled once and kept, for a
+// writer of many (add_message uses one for a single message).
+class MessageWriter {
+public:
+    explicit MessageWriter(Database& database);
+
+    // A new message as add_message makes it, with the number the caller counted from
+    // next_message_number.
+    MessageHeader add(int64_t folderId, const MessageContent& content, int64_t number);
+
+private:
+    Database& database_;
+    Statement message_;
+    Statement property_;
+};
 // Writes the content in place of the message's own; its place in the folder stays.
 void replace_message_content(Database& database, int64_t messageId, const MessageContent& content);
 void set_message_flags(Database& database, int64_t messageId, uint32_t flags);

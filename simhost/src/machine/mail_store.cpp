@@ -157,9 +157,15 @@ MailStore add_mail_store(Database& database, int64_t ownerId, std::string_view s
 {
     ensure_mail_schema(database);
     return database.transaction([&] {
-        if (find_mail_store_of_owner(database, ownerId))
-            throw DatabaseError("the mail user " + std::to_string(ownerId) + " has a mailbox already");
-        database.run("INSERT INTO mail_stores (owner_id, server) VALUES (?, ?)", ownerId, server);
+        // A mail user has one store: the insert itself finds one already there, so only a
+        // refused insert looks for it (a bulk load adds many thousands).
+        try {
+            database.run("INSERT INTO mail_stores (owner_id, server) VALUES (?, ?)", ownerId, server);
+        } catch (const DatabaseError&) {
+            if (find_mail_store_of_owner(database, ownerId))
+                throw DatabaseError("the mail user " + std::to_string(ownerId) + " has a mailbox already");
+            throw;
+        }
         int64_t storeId = database.last_insert_id();
         database.run("INSERT INTO mail_folders (store_id, parent_id, name) VALUES (?, NULL, '')", storeId);
         int64_t root = database.last_insert_id();
