@@ -359,7 +359,7 @@ TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
     };
     for (const Case& box : {Case{MB_YESNO | MB_ICONQUESTION, false, IDNO}, Case{MB_OK, true, IDOK}}) {
         SCOPED_TRACE(box.closes ? "an OK box" : "a Yes/No box");
-        Person person(display, "^Managed box$", [&](const std::string& window) {
+        Person person(display, "^Microsoft Exchange Dorvan Utility$", [&](const std::string& window) {
             display.xdotool({"windowactivate", "--sync", window});
             auto actions = display.poll(
                 "the box's allowed actions",
@@ -382,7 +382,7 @@ TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
             display.xdotool({"key", "alt+F4"});
             if (!box.closes) click_box_button(display, window, 1, 2);
         });
-        EXPECT_EQ(MessageBoxA(nullptr, "Close me?", "Managed box", box.type), box.expected);
+        EXPECT_EQ(MessageBoxA(nullptr, "Close me?", "Microsoft Exchange Dorvan Utility", box.type), box.expected);
         person.finish();
     }
     simhost::message_boxes::clear();

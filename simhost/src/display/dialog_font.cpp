@@ -10,7 +10,10 @@ namespace {
 
 // The slot of the title bars' font; nothing else uses the toolkit's first free one.
 constexpr Fl_Font kTitleFont = FL_FREE_FONT;
-constexpr Fl_Fontsize kTitleSize = 11;
+// Window managers draw titles in a bold face larger than the dialogs' text: openbox's
+// 8-point title font comes out near 15 pixels high, and a box measured for less has its
+// title cut short with "...".
+constexpr Fl_Fontsize kTitleSize = 15;
 // The title bar's icon and buttons (a window manager may show minimise and maximise
 // buttons even on a dialog) and the space around them, in pixels.
 constexpr int kTitleBarButtons = 104;
