@@ -346,7 +346,12 @@ Database Database::open(const std::filesystem::path& machineDirectory, bool crea
         throw DatabaseError("cannot open " + file.string() + ": " + message_of(connection));
     database.lockWait_ = std::make_unique<WriteLockWait>(connection, writer_mark_file(machineDirectory));
     sqlite3_extended_result_codes(connection, 1);
-    database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // A statement that may fail half-way keeps the pages it changes in a statement journal;
+    // past 64 KiB SQLite moves that journal into a temporary file and from then on writes
+    // every page of every later statement of the transaction there, which doubled the time
+    // of a folder's moves. In memory it holds no more than one statement's pages.
+    database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+                  "PRAGMA temp_store=MEMORY;");
     return database;
 }
 
