@@ -18,9 +18,14 @@ namespace {
 // yet is checked again when it is reached next.
 void refuse_untrusted(const std::filesystem::path& machine)
 {
-    static std::mutex guard;
-    static std::filesystem::path trusted;
-    std::lock_guard lock(guard);
+    struct Checked {
+        std::mutex guard;
+        std::filesystem::path trusted;
+    };
+    // Never destroyed: a thread may still reach the machine while the process ends.
+    static Checked& checked = *new Checked;
+    std::lock_guard lock(checked.guard);
+    auto& trusted = checked.trusted;
     if (machine == trusted) return;
     if (auto problem = machine_trust_problem(machine)) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem->c_str());
