@@ -130,6 +130,19 @@ int WriteImportLines(const std::vector<std::string>& rgszRecords, const std::str
     return 0;
 }
 
+// The export file may have been saved anew since it was read, as an editor saves (a new
+// file renamed over the old one): the file now at the export path is opened as well, under
+// the number after the run's two, so that the import file's open refuses it like the file
+// read. A path that names no readable file leaves nothing to guard.
+int OpenImportFile()
+{
+    const int nGuard = g_exportRun.OutputFileNumber + 1;
+    const bool fGuarded = OpenForInput(nGuard, g_exportRun.InputPath) == 0;
+    int err = OpenForOutput(g_exportRun.OutputFileNumber, g_exportRun.OutputPath);
+    if (fGuarded) CloseFile(nGuard);
+    return err;
+}
+
 }  // namespace
 
 int WriteImportFile()
@@ -137,7 +150,7 @@ int WriteImportFile()
     SetListCaptions(0);
     // While the export file is open, the runtime refuses it as the import file whatever
     // link leads there, before anything in it is emptied.
-    int err = OpenForOutput(g_exportRun.OutputFileNumber, g_exportRun.OutputPath);
+    int err = OpenImportFile();
     if (err == 0) {
         Frm3& page = frm3();
         if (page.Option1[0].Value()) err = WriteImportLines(g_exportRun.PcmAddresses, "PCM:");
@@ -145,10 +158,9 @@ int WriteImportFile()
         else if (page.Option1[2].Value()) err = WriteImportLines(g_exportRun.SmtpAddresses, "SMTP:");
     }
     // The import file is closed on every path, so that a later call can open it again. The
-    // export file stays open after a failure: the retry that the page offers is checked
-    // against it in the same way.
+    // export file stays open until the next read or the program's end: every later write
+    // (Done after a cancelled mail, a retry) is checked against it in the same way.
     CloseFile(g_exportRun.OutputFileNumber);
-    if (err == 0) CloseFile(g_exportRun.InputFileNumber);
     return err;
 }
 

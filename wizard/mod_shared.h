@@ -27,10 +27,10 @@ void MoveAllItems(ListView& source, ListView& target);
 // Sets every item text of both name lists: mode 0 the alias, 1 the display name of the
 // row the item's key names; any other mode does nothing.
 void SetListCaptions(int16_t mode);
-// Writes the import file, one line for the row of each chosen name, and closes the import
-// file and then the export file; after a failure only the import file is closed, so that
-// a retry still finds the export file open and cannot overwrite it. Returns 0, or the
-// error number of the file operation that failed.
+// Writes the import file, one line for the row of each chosen name, and closes it. It
+// refuses to empty the export file read, or the file now at the export path, whatever link
+// leads there: the export file stays open until the next read, so that no later write can
+// overwrite it either. Returns 0, or the error number of the file operation that failed.
 int WriteImportFile();
 // Tells the operator that the import file could not be written, and why.
 void ShowImportFileError(int error);

@@ -55,6 +55,7 @@ TEST(ToolMachine, TheMachineIsItsOwnersAloneAndAWiderOneIsPointedOut)
     EXPECT_EQ(written.exit_code, 0) << written.err;
     EXPECT_EQ(made.err.find("warning"), std::string::npos) << made.err;
     EXPECT_EQ(mode_of(directory), 0700u);
+    EXPECT_EQ(mode_of(directory / "drive_c"), 0700u);
     EXPECT_EQ(mode_of(database), 0600u);
     if (std::filesystem::exists(directory / "machine.db-wal")) {
         EXPECT_EQ(mode_of(directory / "machine.db-wal"), 0600u);

@@ -2,8 +2,9 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
-#include "machine/machine_init.h"
+#include "machine/machine_access.h"
 #include "tool_command.h"
 
 namespace {
@@ -46,6 +47,8 @@ int run(int argc, char** argv)
     }
     if (!command) throw simhost::tool::UsageError("missing command (see simhost --help)");
     auto machine = machine_directory(std::move(directoryOption));
+    // Refused before any command, `init` too, so that nothing is made in or read from it.
+    if (auto problem = simhost::machine::machine_trust_problem(machine)) throw std::runtime_error(*problem);
     if (auto warning = simhost::machine::machine_access_warning(machine))
         std::cerr << "simhost: warning: " << *warning << '\n';
     for (const auto& group : command_groups()) {

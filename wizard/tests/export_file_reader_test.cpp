@@ -64,7 +64,7 @@ TEST_F(ExportFileReader, ReadsEveryRowOfAThirteenColumnExport)
     EXPECT_EQ(g_exportRun.OutputPath, "C:\\out.csv");
     EXPECT_EQ(g_exportRun.InputFileNumber, 1);
     EXPECT_EQ(g_exportRun.OutputFileNumber, 2);
-    EXPECT_EQ(FreeFile(), 2);  // the export file stays open for the writer to close
+    EXPECT_EQ(FreeFile(), 2);  // the export file stays open, guarded against the writer
 }
 
 TEST_F(ExportFileReader, AddsEachItemAtTheLaterOfDisplayNameAndClass)

@@ -1,5 +1,5 @@
 // The import file writer over a run record set up by hand: the order of the lines, which
-// row each name stands for, the line format, and the files it leaves closed.
+// row each name stands for, the line format, and the files it leaves open.
 #include <functional>
 
 #include "simhost/forms_files.h"
@@ -32,6 +32,7 @@ protected:
             static_cast<int16_t>(rows.size());
         frm3().Option1[addressType].SetValue(TRUE);
         WriteMachineFile("C:\\export.csv", "x");
+        CloseFile(1);  // as each read closes the file of the last
         ASSERT_EQ(OpenForInput(1, "C:\\export.csv"), 0);
         g_exportRun.InputFileNumber = 1;
         g_exportRun.OutputFileNumber = 2;
@@ -57,7 +58,7 @@ TEST_F(ImportFileWriter, WritesTheChosenNamesLastFirstWithThePrefixOfTheType)
         const std::string prefix = prefixes[type];
         EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "A Cy Cole\t" + prefix + "a:b\r\nA Bob Baker\t" + prefix +
                                                       "\r\nA Ann Archer\t" + prefix + "ORG/SITE/ANNA\r\n");
-        EXPECT_EQ(FreeFile(), 1);  // both files closed
+        EXPECT_EQ(FreeFile(), 2);  // the import file closed, the export file kept open
     }
 }
 
@@ -83,7 +84,7 @@ TEST_F(ImportFileWriter, AnEmptyChoiceCreatesAnEmptyFile)
     WriteMachineFile("C:\\out.csv", "an earlier file");
     ASSERT_EQ(WriteImportFile(), 0);
     EXPECT_EQ(ReadMachineFile("C:\\out.csv"), "");
-    EXPECT_EQ(FreeFile(), 1);
+    EXPECT_EQ(FreeFile(), 2);
 }
 
 TEST_F(ImportFileWriter, AFileThatCannotBeCreatedIsReportedAndTheExportFileKeptOpen)

@@ -1,5 +1,7 @@
 // Mailing the import file from the what-next page: the message the operator sends, a
 // cancelled mail dialog, starting another file, and a file that cannot be written.
+#include <functional>
+
 #include "org_fixture.h"
 #include "machine/database.h"
 #include "machine/mail_delivery.h"
@@ -94,6 +96,66 @@ TEST_F(Mailing, AFailedMailNamesTheErrorAndNeverReportsSuccess)
         EXPECT_EQ(MousePointer(), vbDefault);
         EXPECT_TRUE(Sent().empty());
         simhost::faults::clear();
+        StopWizard();
+        StartWizard();
+    }
+}
+
+// The import file has been written once (for a mail that was then cancelled, or not yet)
+// when the operator makes it a link to the export file read, or to the file an editor saved
+// over it since. Done refuses it and leaves the export whole.
+TEST_F(Mailing, DoneNeverOverwritesTheExportThroughALinkMadeAfterTheRead)
+{
+    namespace fs = std::filesystem;
+    using Link = std::function<void(const fs::path& exportFile, const fs::path& importFile)>;
+    const Link symlink = [](const fs::path& exportFile, const fs::path& importFile) {
+        fs::remove(importFile);
+        fs::create_symlink(exportFile, importFile);
+    };
+    const Link hardLink = [](const fs::path& exportFile, const fs::path& importFile) {
+        fs::remove(importFile);
+        fs::create_hard_link(exportFile, importFile);
+    };
+    const Link renameAndLink = [](const fs::path& exportFile, const fs::path& importFile) {
+        fs::rename(exportFile, importFile);
+        fs::create_hard_link(importFile, exportFile);
+    };
+    const Link saveAnewAndLink = [hardLink](const fs::path& exportFile, const fs::path& importFile) {
+        fs::path saved = exportFile.string() + ".new";
+        std::ofstream(saved, std::ios::binary) << Csv({kHeader, {"Mailbox", "Bo Bell", "BoB", "SMTP:bo@example.com"}});
+        fs::rename(saved, exportFile);
+        hardLink(exportFile, importFile);
+    };
+    struct Case {
+        const char* name;
+        bool mailCancelled;
+        Link link;
+    };
+    const Case cases[] = {
+        {"symbolic link after a cancelled mail", true, symlink},
+        {"hard link after a cancelled mail", true, hardLink},
+        {"renamed and linked after a cancelled mail", true, renameAndLink},
+        {"saved anew and linked after a cancelled mail", true, saveAnewAndLink},
+        {"saved anew and linked", false, saveAnewAndLink},
+    };
+    const std::string refusal = "The import file C:\\out.txt could not be created or written. It is the export file "
+                                "itself, which must not be overwritten. Nothing was exported.";
+    for (const Case& c : cases) {
+        ReachMailChoice("C:\\out.txt");
+        std::vector<std::string> expected = {refusal};
+        if (c.mailCancelled) {
+            op::answer_mail_dialog(std::nullopt);
+            op::click("frm4a.cmdNext");
+            expected.insert(expected.begin(), "Sending attachment canceled.");
+        }
+        c.link(Native("C:\\export.csv"), Native("C:\\out.txt"));
+        const std::string exportText = ReadMachineFile("C:\\export.csv");
+        op::click("frm4a.Label2");
+        op::click("frm4a.cmdCancel");
+        EXPECT_EQ(BoxTexts(), expected) << c.name;
+        EXPECT_EQ(ReadMachineFile("C:\\export.csv"), exportText) << c.name;
+        EXPECT_FALSE(op::ended()) << c.name;
+        fs::remove(Native("C:\\out.txt"));
         StopWizard();
         StartWizard();
     }

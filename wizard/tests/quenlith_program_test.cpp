@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -265,6 +266,72 @@ click frm4a.cmdCancel
               "A Tess Tate\tSMTP:\r\n"
               "A Sam \"Junior\" Smith\tSMTP:sam.junior@org.example\r\n"
               "A Sam Smith\tSMTP:sam.smith@org.example\r\n");
+}
+
+// Another user prepares the directory where the machine is to be (writable by all, or their
+// own). The tool makes no machine there; and a machine in such a directory, with the IMPORT
+// program swapped for the other user's, is refused by the tool and by the wizard, which
+// never reaches Finish to hand that program the password.
+TEST_F(QuenlithProgram, AMachineAnotherUserCouldChangeIsRefusedByTheToolAndTheWizard)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        // Prepares the directory as the other user would; false when this test cannot.
+        std::function<bool(const fs::path&)> prepare;
+        const char* what;
+        bool othersOwnIt;
+    };
+    const Case cases[] = {
+        {"writable by all", [](const fs::path& directory) { return chmod(directory.c_str(), 0777) == 0; },
+         " is writable by other users (mode 0777)", false},
+        // Only root can give a directory away.
+        {"another user's",
+         [](const fs::path& directory) { return geteuid() == 0 && chown(directory.c_str(), 65534, 65534) == 0; },
+         " belongs to another user (uid 65534)", true},
+    };
+    CopyExampleExport();
+    const auto planted = DriveC() / "MAILEXE" / "IMPORT.EXE";
+    const auto ran = machine_.Root() / "planted-program-ran";
+    std::ofstream(planted, std::ios::trunc) << "#!/bin/sh\necho \"$@\" > " << ran.string() << "\n";
+    fs::permissions(planted, fs::perms::owner_all);
+    for (const Case& c : cases) {
+        auto refusal = [&c](const fs::path& directory) {
+            return "the machine directory " + directory.string() + c.what +
+                   ": they could change what the machine runs and keeps, so it is not used; " +
+                   (c.othersOwnIt ? "make the machine in a directory of your own"
+                                  : "chmod go-w " + directory.string() + " if nobody else has changed it") +
+                   "\n";
+        };
+        const auto prepared = fs::temp_directory_path() / ("prepared-machine-" + std::to_string(getpid()));
+        fs::create_directory(prepared);
+        if (!c.prepare(prepared)) {
+            fs::remove(prepared);
+            std::cout << "[ skipped  ] " << c.name << ": only root can give a directory to another user\n";
+            continue;
+        }
+        auto init = run_tool(prepared, {"init"});
+        EXPECT_EQ(init.exit_code, 1) << c.name;
+        EXPECT_EQ(init.err, "simhost: " + refusal(prepared)) << c.name;
+        EXPECT_FALSE(fs::exists(prepared / "drive_c")) << c.name;
+        EXPECT_FALSE(fs::exists(prepared / "machine.db")) << c.name;
+        fs::remove(prepared);
+
+        ASSERT_TRUE(c.prepare(machine_.Root()));
+        auto listed = run_tool(machine_.Root(), {"computer", "list"});
+        EXPECT_EQ(listed.exit_code, 1) << c.name;
+        EXPECT_EQ(listed.err, "simhost: " + refusal(machine_.Root())) << c.name;
+        auto run = RunWizard(kToWhatNextPage + "click frm4a.Label3\nclick frm4a.cmdNext\ntype frm5.txtimportfile "
+                                               "C:\\MAILEXE\\IMPORT.EXE\nwait 100\nclick frm5.cmdNext\n"
+                                               "click Frm5a.cmdNext\ntype frm6.txtadminname admin\n"
+                                               "type frm6.txtpassword secret\nwait 100\nanswer no\n"
+                                               "click frm6.cmdNext\n");
+        EXPECT_EQ(run.exit_code, 1) << c.name << run.out;
+        EXPECT_EQ(run.err, "quenlith: " + refusal(machine_.Root())) << c.name;
+        EXPECT_FALSE(fs::exists(ran)) << c.name;
+        ASSERT_EQ(chown(machine_.Root().c_str(), geteuid(), getegid()), 0);
+        ASSERT_EQ(chmod(machine_.Root().c_str(), 0700), 0);
+    }
 }
 
 TEST_F(QuenlithProgram, WithoutAScriptOrADisplayItSaysWhichSettingsItNeeds)

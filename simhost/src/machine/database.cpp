@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "machine/database_lock_wait.h"
+#include "machine/machine_access.h"
 #include "machine/machine_directory.h"
 
 namespace simhost::machine {
@@ -333,6 +334,7 @@ Database Database::open_machine()
 
 Database Database::open(const std::filesystem::path& machineDirectory, bool create)
 {
+    if (auto problem = machine_trust_problem(machineDirectory)) throw DatabaseError(*problem);
     auto file = database_file(machineDirectory);
     if (!create && !std::filesystem::exists(file))
         throw DatabaseError("no machine at " + machineDirectory.string() + " (run `simhost init` there)");

@@ -165,6 +165,8 @@ public:
     // machine is set or it has not been initialised.
     static Database open_machine();
     // Opens the database of the machine in `machineDirectory`; creates the file when asked.
+    // DatabaseError, with the reason, for a machine that another user could change (see
+    // machine_trust_problem).
     static Database open(const std::filesystem::path& machineDirectory, bool create = false);
 
     Database(Database&& other) noexcept;

@@ -9,7 +9,9 @@
 
 namespace simhost::machine {
 
-// The machine directory named by SIMHOST_DIR, or nullopt when the variable is unset.
+// The machine directory named by SIMHOST_DIR, or nullopt when the variable is unset. A
+// machine that another user could change (see machine_trust_problem) ends the process with
+// exit code 1 and the reason on standard error: nothing of it is used.
 std::optional<std::filesystem::path> directory();
 
 // A virtual clock set on the machine (`simhost clock set`): at real instant `real_anchor`

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,13 +13,10 @@ std::filesystem::path system_directory(const std::filesystem::path& machineDirec
 
 // Makes the machine in `machineDirectory` with the local computer `localComputer`. Returns
 // false and changes nothing when a machine exists there already. A directory it makes for
-// the machine and the database are open to their owner only (0700, 0600), whatever the
-// umask: the machine keeps mail, passwords of profiles and the record of started programs.
+// the machine, its drive C: and the database are open to their owner only (0700, 0600),
+// whatever the umask: the machine keeps mail, passwords of profiles and the record of
+// started programs. A directory that another user could change is refused with
+// DatabaseError (see machine_trust_problem), before anything is made in it.
 bool initialise_machine(const std::filesystem::path& machineDirectory, std::string_view localComputer);
-
-// One line for people when the machine directory or its database files can be reached by
-// other users (any group or other permission bit), naming them and the way to close them;
-// nullopt when they are the owner's alone or not there.
-std::optional<std::string> machine_access_warning(const std::filesystem::path& machineDirectory);
 
 }  // namespace simhost::machine
