@@ -126,10 +126,13 @@ private:
 class PrivateDisplay {
 public:
     // Starts Xvfb on the first free display number it finds (it says which on a pipe). One
-    // private display runs at a time for the tests of one build: they wait for each other,
-    // so that their clicks and paints do not compete for the processor with another drawing
-    // test's programs. The builds of other presets and trees do not wait for them: a test
-    // that hangs there holds up no test here.
+    // private display runs at a time for the tests of one build: they take turns, so that
+    // their clicks and paints do not compete for the processor with another drawing test's
+    // programs. ctest gives the turns to the drawn tests it knows (RESOURCE_LOCK), so that
+    // their time limit counts only their own run; this lock gives them to the others (a
+    // test program run by hand, a drawn test its registration does not name). The builds of
+    // other presets and trees do not wait for them: a test that hangs there holds up no
+    // test here.
     explicit PrivateDisplay(std::string screen = "1024x768x24")
     {
         lockFd_ = open(SIMHOST_DISPLAY_LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
