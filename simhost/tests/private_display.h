@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,8 @@ public:
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
+            // A test stopped at its time limit leaves no server behind.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(pipeEnds[0]);
             int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
