@@ -39,7 +39,7 @@ inline std::optional<int> number(const std::string& word)
 // the command (nullopt when not known), and each move of the chain takes it elsewhere. A
 // move with --window is relative to that window's corner. A move whose place cannot be told
 // (polar, "restore", a window not known, mousemove_relative) keeps its --sync, and so does
-// every later move of the chain.
+// the move after it.
 inline std::vector<std::string> moves_that_wait(std::vector<std::string> words, std::optional<ScreenPoint> pointer,
                                                 const WindowOrigin& origin)
 {

@@ -192,7 +192,7 @@ public:
                 return origin(window);
             });
         command[0] = resolve(command[0]);
-        return run_program(std::move(command), RunOptions{{}, {{"DISPLAY", name_}}});
+        return run_program(std::move(command), on_this_display());
     }
     // Starts a program of ours on this display; `environment` adds to DISPLAY. What the X
     // libraries keep until exit is not reported as a leak of the program, nor the X
@@ -281,6 +281,7 @@ public:
     }
 
 private:
+    RunOptions on_this_display() const { return RunOptions{{}, {{"DISPLAY", name_}}}; }
     // `import -window ID [options] FILE` as the capture and convert.
     ToolResult converted_screenshot(std::vector<std::string> command) const
     {
@@ -292,9 +293,9 @@ private:
         static std::atomic<int> taken{0};
         const auto picture = std::filesystem::temp_directory_path() /
                              ("simhost-screen-" + std::to_string(getpid()) + "-" + std::to_string(++taken) + ".ppm");
-        auto captured =
-            run_program({SIMHOST_SCREEN_CAPTURE_PATH, id, picture.string()},
-                        RunOptions{{}, {{"DISPLAY", name_}, {"LSAN_OPTIONS", "suppressions=" SIMHOST_X11_LSAN_SUPPRESSIONS}}});
+        auto options = on_this_display();
+        options.environment.emplace_back("LSAN_OPTIONS", "suppressions=" SIMHOST_X11_LSAN_SUPPRESSIONS);
+        auto captured = run_program({SIMHOST_SCREEN_CAPTURE_PATH, id, picture.string()}, options);
         if (captured.exit_code == 0) {
             command[0] = picture.string();
             command.insert(command.begin(), resolve("convert"));
@@ -307,14 +308,14 @@ private:
     // Where the pointer is; nullopt when it cannot be told.
     std::optional<ScreenPoint> pointer() const
     {
-        auto shell = run_program({resolve("xdotool"), "getmouselocation", "--shell"}, RunOptions{{}, {{"DISPLAY", name_}}});
+        auto shell = run_program({resolve("xdotool"), "getmouselocation", "--shell"}, on_this_display());
         return shell.exit_code == 0 ? point_of(shell.out, "X=", "Y=") : std::nullopt;
     }
     // The window's top-left corner on the screen, which xdotool's moves with --window count
     // from (xdotool's window geometry is off by the frame under a window manager).
     std::optional<ScreenPoint> origin(const std::string& window) const
     {
-        auto info = run_program({resolve("xwininfo"), "-id", window}, RunOptions{{}, {{"DISPLAY", name_}}});
+        auto info = run_program({resolve("xwininfo"), "-id", window}, on_this_display());
         return info.exit_code == 0 ? point_of(info.out, "Absolute upper-left X:", "Absolute upper-left Y:")
                                    : std::nullopt;
     }
