@@ -87,7 +87,7 @@ void BM_ReadAddAllAndWrite(benchmark::State& state)
 }
 
 // The name page's two lists and its Add, holding more names than an export can bring
-// (32,767 fields are four columns of 8,191 rows), as the list actions of a person's keys
+// (its 32,767 fields hold 8,190 names in four columns), as the list actions of a person's keys
 // and clicks use them.
 class NamesForm : public Form {
 public:
@@ -125,8 +125,9 @@ void RunListAction(benchmark::State& state, int64_t chosenBefore, int64_t chosen
         if (add) op::click("frmNames.cmdAdd");
         else op::select("frmNames.ListView1", after);
         state.PauseTiming();
-        if (add ? form->ListView2.Count() != chosenBefore : !form->ListView1.Item(static_cast<int>(chosenAfter)).Selected)
-            state.SkipWithError("the action did not choose the names");
+        bool done = add ? form->ListView2.Count() == chosenBefore
+                        : form->ListView1.Item(static_cast<int>(chosenAfter)).Selected != FALSE;
+        if (!done) state.SkipWithError("the action did not choose the names");
         op::forget();
         form.reset();
         state.ResumeTiming();

@@ -449,7 +449,8 @@ TEST(DrawnDialogs, AListsFirstRowShowsItsTextWholeAndTheFocusOutlineAroundIt)
         {"Select Input File", [&] { dialog.ShowOpen(); }, simhost::testing::file_open_line(1), false},
         {"Send Mail",
          [] {
-             simhost::display::choose_mail_recipients({"DORVAN Utility", {"dorvan.csv (12 bytes)"}, {"Tarnwick", "Help Desk"}});
+             simhost::display::choose_mail_recipients(
+                 {"DORVAN Utility", {"dorvan.csv (12 bytes)"}, {"Tarnwick", "Help Desk"}});
          },
          simhost::testing::mail_name_line(1), true},
     };

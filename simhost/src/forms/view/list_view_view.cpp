@@ -191,8 +191,8 @@ private:
         // Rows are remade only when the items changed, so that the list keeps its scroll
         // position while only the selection changes.
         if (!rows_match_items()) {
-            // The list stays where it was scrolled: a name added or taken away leaves the
-            // rows above it in place, and the focused row below.
+            // The list stays where it was scrolled, and the focused row keeps its place:
+            // a name added or taken away moves only the rows after it.
             int scrolled = position();
             clear();
             for (int position = 1; position <= list_.Count(); ++position) {
