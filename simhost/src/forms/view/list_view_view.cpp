@@ -35,6 +35,9 @@ public:
 
     int handle(int event) override
     {
+        // A scroll that the events before made may not be drawn yet: a click finds its row,
+        // and the scroll bar scrolls, from where the list is then.
+        keep_top_row_whole();
         switch (event) {
         case FL_PUSH: return pushed();
         // A drag that began on a row selects nothing more; one that began on the scroll bar
@@ -57,11 +60,9 @@ protected:
     // list, scrolled to its end, shows its last row at the bottom and a whole row at the top.
     int full_height() const override { return size() * kRowPixels + rows_height() % kRowPixels; }
 
-    // However the list was scrolled (keys, scroll bar, wheel), its top row is a whole row.
     void draw() override
     {
-        int end = std::max(0, full_height() - rows_height());
-        position(std::min(end, (position() + kRowPixels - 1) / kRowPixels * kRowPixels));
+        keep_top_row_whole();
         Fl_Multi_Browser::draw();
     }
 
@@ -129,6 +130,16 @@ private:
         int taken = Fl_Multi_Browser::handle(FL_MOUSEWHEEL);
         scrollbar.linesize(kRowPixels);
         return taken;
+    }
+
+    // However the list was scrolled (keys, scroll bar, wheel), its top row is a whole row;
+    // and the scroll bar, which the toolkit sets only as it draws the list, scrolls on from
+    // there.
+    void keep_top_row_whole()
+    {
+        int shown = rows_height(), end = std::max(0, full_height() - shown);
+        position(std::min(end, (position() + kRowPixels - 1) / kRowPixels * kRowPixels));
+        scrollbar.value(position(), shown, 0, full_height());
     }
 
     int rows_height() const
