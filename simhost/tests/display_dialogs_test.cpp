@@ -388,6 +388,101 @@ TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
     simhost::message_boxes::clear();
 }
 
+// The lines of a part of the window's screenshot that show something other than the
+// colour of the part's corner (ImageMagick's trim). The window is shot again until the
+// part shows something, as a dialog just shown may not have drawn its list yet.
+struct InkBox {
+    int top = 0;
+    int bottom = 0;  // the last line with ink
+};
+InkBox ink_in(const PrivateDisplay& display, const std::string& window, const std::string& image, int x, int y,
+              int width, int height)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        display.screenshot(image, window);
+        auto found = display.run({"convert", image, "-crop",
+                                  std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
+                                      "+" + std::to_string(y),
+                                  "+repage", "-trim", "-format", "%h %Y", "info:"});
+        if (found.exit_code != 0) throw std::runtime_error("convert failed: " + found.err);
+        // A part all of one colour trims to a single pixel placed at -1.
+        int inkHeight = std::stoi(found.out), inkTop = std::stoi(found.out.substr(found.out.find(' ') + 1));
+        if (inkTop >= 0 || std::chrono::steady_clock::now() > deadline) return {inkTop, inkTop + inkHeight - 1};
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// How many pixels of the part differ between two images of the same window.
+int pixels_changed(const PrivateDisplay& display, const std::string& before, const std::string& after, int x, int y,
+                   int width, int height)
+{
+    std::string part = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                       std::to_string(y);
+    auto counted = display.run({"compare", "-metric", "AE", "(", before, "-crop", part, "+repage", ")", "(", after,
+                                "-crop", part, "+repage", ")", "null:"});
+    // compare writes the count on standard error, and exits 1 when the parts differ.
+    if (counted.exit_code > 1) throw std::runtime_error("compare failed: " + counted.err);
+    return std::stoi(counted.err);
+}
+
+// The first row of the dialogs' lists shows its letters whole under the list's top edge,
+// and the dotted outline of the focused row (in the mail dialog) goes around the text, not
+// through it.
+TEST(DrawnDialogs, AListsFirstRowShowsItsTextWholeAndTheFocusOutlineAroundIt)
+{
+    DrawingOnPrivateDisplay drawing;
+    const auto& display = drawing.display();
+    simhost::testing::TempMachine machine;
+    std::filesystem::create_directories(machine.directory() / "drive_c" / "Data");
+    Form form{"frm2", 6000, 4000};
+    CommonDialog dialog{form, "dlgcommon"};
+    dialog.DialogTitle = "Select Input File";
+    dialog.InitDir = "C:\\Data\\";
+    struct Case {
+        const char* title;
+        std::function<void()> open;
+        simhost::testing::Place firstRow;  // the middle of the list's first row
+        bool outlined;                     // a row of the list can have the focus's outline
+    };
+    const std::vector<Case> cases = {
+        {"Select Input File", [&] { dialog.ShowOpen(); }, simhost::testing::file_open_line(1), false},
+        {"Send Mail",
+         [] {
+             simhost::display::choose_mail_recipients(
+                 {"DORVAN Utility", {"dorvan.csv (12 bytes)"}, {"Tarnwick", "Help Desk"}});
+         },
+         simhost::testing::mail_name_line(1), true},
+    };
+    constexpr int kRow = simhost::testing::kListLineHeight, kTextWidth = 120;
+    for (const Case& shown : cases) {
+        SCOPED_TRACE(shown.title);
+        const std::string plain = simhost::testing::screenshot_path("dialog-list-row").string(),
+                          outlined = simhost::testing::screenshot_path("dialog-list-row-outlined").string();
+        // The row's text starts 3 pixels into the row, and the outline's side is its first pixel.
+        const int rowTop = shown.firstRow.y - kRow / 2, textLeft = simhost::display::kMargin + 2 + 2;
+        InkBox ink;
+        int throughText = 0;
+        Person person(display, "^" + std::string(shown.title) + "$", [&](const std::string& window) {
+            ink = ink_in(display, window, plain, textLeft, rowTop, kTextWidth, kRow);
+            if (shown.outlined) {
+                // Chosen and dropped again, the row keeps the outline alone.
+                click_at(display, window, shown.firstRow.x, shown.firstRow.y);
+                display.xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+                display.screenshot(outlined, window);
+                throughText = pixels_changed(display, plain, outlined, textLeft, rowTop + ink.top, kTextWidth,
+                                             ink.bottom - ink.top + 1);
+            }
+            press(display, window, "Escape");
+        });
+        shown.open();
+        person.finish();
+        EXPECT_GE(ink.top, 1) << "the letters' tops are cut off at the list's edge";
+        EXPECT_LE(ink.bottom, kRow - 2) << "the letters reach the next row";
+        EXPECT_EQ(throughText, 0) << "the focus outline runs through the text";
+    }
+}
+
 }  // namespace
 
 // A list takes a click from the moment it is shown: the press of a person who clicks as the
