@@ -2,6 +2,10 @@
 // name to the chosen list and writing the import file. The list's key check and the
 // writer's pairing of names with rows take the same time however many names there are,
 // so ten times the rows should cost about ten times the time.
+// And what refusing an export of more fields than the wizard takes costs: the limit is
+// reached in its first 8,192 rows, and the rest is never read, so an export of 1,000,000
+// rows is refused in the time and memory of one of 100,000 ("MB read" and "MB peak", the
+// most the process held above what it held before, stay the same).
 // Run: build/release/bench/quenlith_names_bench
 #include <benchmark/benchmark.h>
 
@@ -9,15 +13,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bytes_read.h"
 #include "export_run.h"
+#include "frm3.h"
 #include "frm4.h"
 #include "frmmain.h"
 #include "machine/machine_init.h"
 #include "mod_shared.h"
 #include "simhost/clock.h"
 #include "simhost/forms_operator.h"
+#include "simhost/message_box.h"
 #include "wizard_forms.h"
 
 namespace {
@@ -81,6 +89,46 @@ void BM_ReadAddAllAndWrite(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
+
+// The process's memory in kB as /proc/self/status gives it under `key` (VmRSS, VmHWM).
+int64_t status_kb(std::string_view key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) return std::stoll(line.substr(key.size() + 1));
+    }
+    return 0;
+}
+
+void BM_RefuseTooManyFields(benchmark::State& state)
+{
+    simhost::clock::use_manual(simhost::clock::from_local(2024, 3, 11, 9, 0, 0));
+    ExportMachine machine(state.range(0));
+    uint64_t read = 0;
+    int64_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReachAddressPage();
+        simhost::message_boxes::clear();
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        int64_t residentBefore = status_kb("VmRSS:");
+        uint64_t readBefore = bytes_read();
+        state.ResumeTiming();
+        op::click("frm3.cmdnext");
+        state.PauseTiming();
+        read = bytes_read() - readBefore;
+        peak = status_kb("VmHWM:") - residentBefore;
+        if (simhost::message_boxes::shown().size() != 1 || !frm3().Visible())
+            state.SkipWithError("the export was not refused");
+        op::forget();
+        DestroyWizardForms();
+        state.ResumeTiming();
+    }
+    state.counters["MB read"] = static_cast<double>(read) / 1e6;
+    state.counters["MB peak"] = static_cast<double>(peak) / 1e3;
+}
+
+BENCHMARK(BM_RefuseTooManyFields)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ReadAddAllAndWrite)->Arg(800)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

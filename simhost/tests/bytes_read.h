@@ -1,10 +1,9 @@
-// What the test's process has read from files so far, to show that a reader stops early.
+// What this process has read from files so far, to show that a reader stops early.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 inline uint64_t bytes_read()
@@ -15,6 +14,5 @@ inline uint64_t bytes_read()
     while (io >> key >> value) {
         if (key == "rchar:") return value;
     }
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
+    throw std::runtime_error("/proc/self/io gives no rchar");
 }
