@@ -14,6 +14,7 @@
 
 #include "simhost/library.h"
 #include "simhost/simple_mapi.h"
+#include "named_mail.h"
 #include "tool_runner.h"
 
 namespace {
@@ -73,17 +74,9 @@ void BM_ResolveAndSend(benchmark::State& state)
 
     std::vector<std::string> names;
     for (int64_t user = 1; user <= state.range(0); ++user) names.push_back("user " + std::to_string(user));
-    std::vector<MapiRecipDesc> recipients;
-    for (auto& name : names) recipients.push_back({0, MAPI_TO, name.data(), nullptr, 0, nullptr});
-    char subject[] = "Import file";
-    char body[] = "The import file is attached.";
-    MapiMessage message{};
-    message.lpszSubject = subject;
-    message.lpszNoteText = body;
-    message.nRecipCount = static_cast<ULONG>(recipients.size());
-    message.lpRecips = recipients.data();
+    simhost::testing::NamedMail mail(std::move(names));
     for (auto _ : state) {
-        if (send(session, 0, &message, 0, 0) != SUCCESS_SUCCESS) state.SkipWithError("the mail was not sent");
+        if (send(session, 0, mail.message(), 0, 0) != SUCCESS_SUCCESS) state.SkipWithError("the mail was not sent");
     }
     logoff(session, 0, 0, 0);
     FreeLibrary(library);

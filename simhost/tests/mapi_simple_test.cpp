@@ -14,6 +14,7 @@
 #include "simhost/library.h"
 #include "simhost/mapi_store.h"
 #include "simhost/simple_mapi.h"
+#include "named_mail.h"
 #include "temp_machine.h"
 #include "tool_runner.h"
 
@@ -46,18 +47,8 @@ protected:
 
     ULONG send(LHANDLE session, std::vector<std::string> names, std::vector<MapiFileDesc> files = {})
     {
-        std::vector<MapiRecipDesc> recipients;
-        for (auto& name : names) recipients.push_back({0, MAPI_TO, name.data(), nullptr, 0, nullptr});
-        char subject[] = "Alert";
-        char body[] = "Line one\nline two";
-        MapiMessage message{};
-        message.lpszSubject = subject;
-        message.lpszNoteText = body;
-        message.nRecipCount = static_cast<ULONG>(recipients.size());
-        message.lpRecips = recipients.data();
-        message.nFileCount = static_cast<ULONG>(files.size());
-        message.lpFiles = files.data();
-        return send_(session, 0, &message, 0, 0);
+        simhost::testing::NamedMail mail(std::move(names), std::move(files));
+        return send_(session, 0, mail.message(), 0, 0);
     }
     std::vector<simhost::machine::Submission> mail()
     {
