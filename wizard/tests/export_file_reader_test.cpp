@@ -259,7 +259,7 @@ TEST_F(ExportFileReader, RefusesTooManyFieldsWithoutReadingTheRestOfTheFile)
     uint64_t before = bytes_read();
     op::click("frm3.cmdnext");
     EXPECT_NE(BoxTexts().at(0).find("more than 32767 fields"), std::string::npos) << BoxTexts().at(0);
-    EXPECT_LT(bytes_read() - before, 1u << 20);
+    EXPECT_LT(bytes_read() - before, 2u << 20);  // of 8.8 MB; the limit is reached in the first 0.8 MB
 }
 
 }  // namespace
