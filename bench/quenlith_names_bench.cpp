@@ -3,7 +3,10 @@
 // writer's pairing of names with rows take the same time however many names there are,
 // so ten times the rows should cost about ten times the time. The name page's list
 // actions, as a person's keys and clicks on a list of 10,000 names make them, take a few
-// milliseconds each.
+// milliseconds each. And what refusing an export of more fields than the wizard takes costs: the limit is
+// reached in its first 8,192 rows, and the rest is never read, so an export of 1,000,000
+// rows is refused in the time and memory of one of 100,000 ("MB read" and "MB peak", the
+// most the process held above what it held before, stay the same).
 // Run: build/release/bench/quenlith_names_bench
 #include <benchmark/benchmark.h>
 
@@ -12,9 +15,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bytes_read.h"
 #include "export_run.h"
+#include "frm3.h"
 #include "frm4.h"
 #include "frmmain.h"
 #include "machine/machine_init.h"
@@ -22,6 +28,7 @@
 #include "simhost/clock.h"
 #include "simhost/forms.h"
 #include "simhost/forms_operator.h"
+#include "simhost/message_box.h"
 #include "wizard_forms.h"
 
 namespace {
@@ -157,6 +164,47 @@ BENCHMARK(BM_CtrlClickAddsANameToHalfTheNames)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_AddMovesHalfTheNames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The process's memory in kB as /proc/self/status gives it under `key` (VmRSS, VmHWM).
+int64_t status_kb(std::string_view key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) return std::stoll(line.substr(key.size() + 1));
+    }
+    return 0;
+}
+
+void BM_RefuseTooManyFields(benchmark::State& state)
+{
+    simhost::clock::use_manual(simhost::clock::from_local(2024, 3, 11, 9, 0, 0));
+    ExportMachine machine(state.range(0));
+    uint64_t read = 0;
+    int64_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReachAddressPage();
+        simhost::message_boxes::clear();
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        int64_t residentBefore = status_kb("VmRSS:");
+        uint64_t readBefore = bytes_read();
+        state.ResumeTiming();
+        op::click("frm3.cmdnext");
+        state.PauseTiming();
+        read = bytes_read() - readBefore;
+        peak = status_kb("VmHWM:") - residentBefore;
+        if (simhost::message_boxes::shown().size() != 1 || !frm3().Visible())
+            state.SkipWithError("the export was not refused");
+        op::forget();
+        DestroyWizardForms();
+        state.ResumeTiming();
+    }
+    state.counters["MB read"] = static_cast<double>(read) / 1e6;
+    state.counters["MB peak"] = static_cast<double>(peak) / 1e3;
+}
+
+BENCHMARK(BM_RefuseTooManyFields)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ReadAddAllAndWrite)->Arg(800)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
