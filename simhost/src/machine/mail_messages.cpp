@@ -201,6 +201,21 @@ std::vector<MessageHeader> folder_messages_after(Database& database, int64_t fol
     return ordered_headers(database, order, "AND number > ? ", "LIMIT ?", folderId, last.number, limit);
 }
 
+int64_t count_messages_through(Database& database, int64_t folderId, MessageOrder order, const MessageHeader& last)
+{
+    ensure_mail_schema(database);
+    if (order == MessageOrder::delivery_time)
+        return database
+            .query_one("SELECT COUNT(*) FROM mail_messages INDEXED BY mail_messages_by_delivery "
+                       "WHERE folder_id = ? AND (sort_time, number) <= (?, ?)",
+                       folderId, last.delivery_time.value_or(kNoDeliveryTime), last.number)
+            ->integer(0);
+    return database
+        .query_one("SELECT COUNT(*) FROM mail_messages INDEXED BY mail_messages_by_arrival WHERE folder_id = ? AND number <= ?",
+                   folderId, last.number)
+        ->integer(0);
+}
+
 int64_t count_messages(Database& database, int64_t folderId, int64_t limit)
 {
     ensure_mail_schema(database);

@@ -78,6 +78,9 @@ std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId,
 // from `last` on, so reading a folder batch after batch costs what the rows read cost.
 std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,
                                                  const MessageHeader& last, int64_t limit);
+// How many messages of the folder come no later than `last` in the order (`last` itself
+// counted while it is there): the place after `last`, whatever went before it.
+int64_t count_messages_through(Database& database, int64_t folderId, MessageOrder order, const MessageHeader& last);
 // The number of messages in the folder, counting no further than `limit`.
 int64_t count_messages(Database& database, int64_t folderId,
                        int64_t limit = std::numeric_limits<int64_t>::max());
