@@ -2,6 +2,9 @@
 // hierarchy tables, creating folders, and moving and deleting messages.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "machine/database.h"
 #include "store_fixture.h"
 
@@ -78,6 +81,27 @@ protected:
         std::vector<std::string> names;
         for (const auto& row : rows) names.push_back(row.subject);
         return names;
+    }
+
+    // Each message's search key and entry ID by its subject.
+    static std::map<std::string, std::pair<std::vector<BYTE>, std::vector<BYTE>>> keys_of(LPMAPIFOLDER folder)
+    {
+        LPMAPITABLE table = nullptr;
+        EXPECT_EQ(folder->GetContentsTable(0, &table), S_OK);
+        SizedSPropTagArray<3> columns{3, {PR_SUBJECT, PR_SEARCH_KEY, PR_ENTRYID}};
+        EXPECT_EQ(table->SetColumns(columns.get(), 0), S_OK);
+        LPSRowSet rows = nullptr;
+        EXPECT_EQ(table->QueryRows(50, 0, &rows), S_OK);
+        std::map<std::string, std::pair<std::vector<BYTE>, std::vector<BYTE>>> keys;
+        for (ULONG index = 0; index < rows->cRows; ++index) {
+            const SPropValue* values = rows->aRow[index].lpProps;
+            EXPECT_EQ(values[1].ulPropTag, PR_SEARCH_KEY);
+            keys[values[0].Value.lpszA] = {{values[1].Value.bin.lpb, values[1].Value.bin.lpb + values[1].Value.bin.cb},
+                                           {values[2].Value.bin.lpb, values[2].Value.bin.lpb + values[2].Value.bin.cb}};
+        }
+        FreeProws(rows);
+        UlRelease(table);
+        return keys;
     }
 
     LPMDB agent = nullptr;
@@ -225,6 +249,43 @@ TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries
     EXPECT_TRUE(sorted_contents(inbox).empty());
     EXPECT_EQ(subjects(sorted_contents(archive)), (std::vector<std::string>{"no time"}));
     for (IUnknown* released : std::initializer_list<IUnknown*>{archive, deleted}) released->Release();
+}
+
+// The search key names a message wherever it moves, where its entry ID changes; a copy
+// takes its original's.
+TEST_F(MapiFolder, AMessageKeepsItsSearchKeyWhereverItMovesAndACopyTakesIt)
+{
+    auto before = keys_of(inbox);
+    ASSERT_EQ(before.size(), 5u);
+    std::set<std::vector<BYTE>> distinct;
+    for (const auto& [subject, key] : before) distinct.insert(key.first);
+    EXPECT_EQ(distinct.size(), 5u);
+
+    auto* archive = child_folder(inbox, "Archive");
+    auto* projects = child_folder(inbox, "Projects");
+    auto entry_of = [&](const char* subject) {
+        auto& id = before[subject].second;
+        return SBinary{static_cast<ULONG>(id.size()), id.data()};
+    };
+    SBinary oldestId = entry_of("oldest"), tieOneId = entry_of("tie one");
+    ENTRYLIST oldest{1, &oldestId}, tieOne{1, &tieOneId};
+    ASSERT_EQ(inbox->CopyMessages(&oldest, nullptr, archive, 0, nullptr, MESSAGE_MOVE), S_OK);
+    ASSERT_EQ(inbox->CopyMessages(&tieOne, nullptr, archive, 0, nullptr, 0), S_OK);
+    auto archived = keys_of(archive);
+    EXPECT_EQ(archived["oldest"].first, before["oldest"].first);
+    EXPECT_NE(archived["oldest"].second, before["oldest"].second);
+    EXPECT_EQ(archived["tie one"].first, before["tie one"].first);
+    EXPECT_EQ(keys_of(inbox)["tie one"].first, before["tie one"].first);
+
+    // The copy moves on with the key it took, and an opened message gives the same.
+    SBinary copyId{static_cast<ULONG>(archived["tie one"].second.size()), archived["tie one"].second.data()};
+    ENTRYLIST copy{1, &copyId};
+    ASSERT_EQ(archive->CopyMessages(&copy, nullptr, projects, 0, nullptr, MESSAGE_MOVE), S_OK);
+    auto projected = keys_of(projects);
+    EXPECT_EQ(projected["tie one"].first, before["tie one"].first);
+    auto* message = open<IMessage>(alice, projected["tie one"].second, MAPI_MESSAGE);
+    EXPECT_EQ(binary_property(message, PR_SEARCH_KEY), before["tie one"].first);
+    for (IUnknown* released : std::initializer_list<IUnknown*>{message, projects, archive}) released->Release();
 }
 
 TEST_F(MapiFolder, AFolderThatIsGoneTakesAndGivesNothing)

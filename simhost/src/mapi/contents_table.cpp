@@ -193,6 +193,9 @@ private:
                 cells.push_back(header.size ? long_value(PR_MESSAGE_SIZE, static_cast<ULONG>(*header.size)) : missing(column));
             } else if (matches(column, PR_MESSAGE_FLAGS)) {
                 cells.push_back(long_value(PR_MESSAGE_FLAGS, header.flags));
+            } else if (matches(column, PR_SEARCH_KEY)) {
+                auto key = machine::message_search_key(database, header.id);
+                cells.push_back(binary_value(PR_SEARCH_KEY, {reinterpret_cast<const BYTE*>(key.data()), key.size()}, arena));
             } else if (matches(column, PR_OBJECT_TYPE)) {
                 cells.push_back(long_value(PR_OBJECT_TYPE, MAPI_MESSAGE));
             } else {
