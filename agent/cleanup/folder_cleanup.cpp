@@ -217,7 +217,7 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
             const SPropValue& key = lpProps[iColSearchKey];
             ULONG cbKey = PROP_TYPE(key.ulPropTag) == PT_BINARY ? key.Value.bin.cb : 0;
             rgItems.push_back({cbItem, rgbKeys.size(), cbKey});
-            rgbKeys.insert(rgbKeys.end(), key.Value.bin.lpb, key.Value.bin.lpb + cbKey);
+            if (cbKey > 0) rgbKeys.insert(rgbKeys.end(), key.Value.bin.lpb, key.Value.bin.lpb + cbKey);
             cbFolderItems += cbItem;
             cFolderItems++;
             // The limit bounds the work, so it counts what was collected.
