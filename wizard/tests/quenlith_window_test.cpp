@@ -36,6 +36,7 @@
 #include "private_display.h"
 #include "quenlith_machine.h"
 #include "screenshots.h"
+#include "close_by_title_bar.h"
 #include "window_manager.h"
 #include "wizard_forms.h"
 
@@ -325,7 +326,9 @@ protected:
     // Reads an export of 4,000 people with long comments (some 32 MB, several seconds) and
     // watches the progress window: drawn at once and again as its bar grows, so that the bar
     // shows blue where an undrawn window would show the page behind it.
-    void ExpectTheProgressWindowDrawnWhileALargeExportIsRead(const std::string& screenshot)
+    // Starts reading an export of 4,000 people with long comments (some 32 MB, several
+    // seconds): the progress window's id once it is shown, "" when it was not.
+    std::string StartReadingALargeExport()
     {
         {
             std::ofstream large(machine_.DriveC() / "exports" / "large-export.csv", std::ios::binary);
@@ -345,7 +348,7 @@ protected:
         ClickOn(frm3().Option1[2]);
         const Form& progress = frm3_5();
         Press("Return");
-        std::string window = Await("the progress window", [&]() -> std::string {
+        return Await("the progress window", [&]() -> std::string {
             for (const auto& id : WindowsTitled(szWizardTitle)) {
                 auto geometry = GeometryOf(id);
                 if (geometry && geometry->width == progress.Width() / kTwipsPerPixel &&
@@ -354,6 +357,14 @@ protected:
             }
             return "";
         });
+    }
+
+    // Watches the progress window while a large export is read: drawn at once and again as
+    // its bar grows, so that the bar shows blue where an undrawn window would show the page
+    // behind it.
+    void ExpectTheProgressWindowDrawnWhileALargeExportIsRead(const std::string& screenshot)
+    {
+        std::string window = StartReadingALargeExport();
         ASSERT_NE(window, "") << "the progress window was not shown; " << program_->state();
         const Control& bar = frm3_5().ProgressBar1;
         const std::string barArea = std::to_string(bar.Width() / kTwipsPerPixel) + "x" +
@@ -724,5 +735,26 @@ TEST_F(QuenlithWindows, NoPageIsShownWhileImportRuns)
     auto run = program_->wait(30s);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
 }
+
+// What the person does while a large export is read is handled once the name page is
+// shown, where it lands then: a click on Cancel's place is a click on the name page's
+// Cancel, Escape goes to the name page, and a close of the progress window by its title bar
+// ends the wizard as Cancel does. Either way the wizard ends without writing anything.
+class QuenlithInputDuringTheRead : public QuenlithWindows, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(QuenlithInputDuringTheRead, EndsTheWizardOnceTheNamePageIsShown)
+{
+    std::string progress = StartReadingALargeExport();
+    ASSERT_NE(progress, "") << "the progress window was not shown; " << program_->state();
+    if (GetParam() == "cancel") ClickOn(frm3().cmdcancel);
+    else if (GetParam() == "escape") display_.xdotool({"key", "Escape"});
+    else ASSERT_TRUE(CloseByTitleBar(display_.name(), progress));
+    auto run = program_->wait(60s);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_FALSE(std::filesystem::exists(machine_.DriveC() / "exports" / "import.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, QuenlithInputDuringTheRead, ::testing::Values("cancel", "escape", "close"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "forms/view/event_path.h"
 #include "forms/view/focus_sync.h"
 #include "forms/view/form_window.h"
+#include "forms/view/late_input.h"
 #include "forms/view/option_groups.h"
 #include "kernel/blocking.h"
 #include "simhost/forms.h"
@@ -127,8 +128,9 @@ private:
         found->second->show();
         if (Fl::modal() != nullptr) return;
         display::give_keyboard(*found->second);
+        // Giving the focus is an event of its own, which waits for the handler that runs.
         const Control* focused = program_state().focused;
-        if (focused != nullptr && &focused->Parent() == order.front()) return;
+        if (program_state().eventDepth > 0 || (focused != nullptr && &focused->Parent() == order.front())) return;
         if (const Control* first = first_tab_stop(*order.front())) {
             std::string name = full_name(*first);
             perform([&] { simhost::forms::focus(name); });
@@ -165,6 +167,7 @@ private:
     std::set<const Control*> changedControls_;
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
     std::chrono::steady_clock::time_point lastPaint_;
+    LateInput lateInput_;
 };
 
 constexpr int kDisplayLostExitCode = 1;
