@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -265,24 +266,26 @@ protected:
     void ExpectTheBoxWhySendDoesNothing(const std::string& dialog, const std::string& screenshot)
     {
         press(display(), dialog, "Return");
-        std::string box;
-        auto deadline = std::chrono::steady_clock::now() + simhost::testing::kShowLimit;
-        while (box.empty() && std::chrono::steady_clock::now() < deadline) {
-            auto found = display().run({"xdotool", "search", "--onlyvisible", "--name", "^Send Mail$"}).out;
-            for (std::size_t at = 0; at < found.size();) {
-                auto end = found.find('\n', at);
-                std::string id = found.substr(at, end - at);
-                if (!id.empty() && id != dialog) box = id;
-                at = end == std::string::npos ? found.size() : end + 1;
-            }
-            if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        std::string box = BoxOver(dialog, true);
         ASSERT_NE(box, "") << "Send with nobody to send to showed no box";
         EXPECT_GT(simhost::testing::screenshot_colours(display(), box, screenshot), 4);
         press(display(), box, "Return");
         EXPECT_TRUE(display().run({"xdotool", "search", "--onlyvisible", "--name", "^Send Mail$"}).out.find(dialog) !=
                     std::string::npos)
             << "the dialog went with the box";
+    }
+    // The box over the dialog once it is shown (`shown`), or once it has gone; "" when that
+    // does not come in time.
+    std::string BoxOver(const std::string& dialog, bool shown)
+    {
+        return display().poll("the box over the mail dialog", [&]() -> std::string {
+            auto found = display().run({"xdotool", "search", "--onlyvisible", "--name", "^Send Mail$"}).out;
+            std::istringstream ids(found);
+            for (std::string id; std::getline(ids, id);) {
+                if (id != dialog) return shown ? id : "";
+            }
+            return shown ? "" : "gone";
+        }, simhost::testing::kShowLimit);
     }
     const PrivateDisplay& display() { return drawing_.display(); }
 
@@ -319,6 +322,74 @@ TEST_F(DrawnMailDialog, AnEmptyAddressBookSaysThereIsNobodyToSendTo)
     });
     EXPECT_EQ(chosen, std::nullopt);
 }
+
+// The keys of the mail dialog's list, as a person presses them from the moment the dialog
+// shows, and again after the box that says no name was chosen. Enter then sends to the
+// names chosen.
+struct MailKeysCase {
+    const char* what;
+    std::vector<std::string> keys;
+    std::vector<std::string> chosen;
+};
+
+void PrintTo(const MailKeysCase& keysCase, std::ostream* out)
+{
+    *out << keysCase.what;
+}
+
+class DrawnMailDialogKeys : public DrawnMailDialog, public testing::WithParamInterface<MailKeysCase> {};
+
+// More names than the list shows at once, so that End and the page keys go out of sight.
+std::vector<std::string> mail_key_names()
+{
+    std::vector<std::string> names{"Alice Archer", "Bob Baker", "Help Desk", "Hugo Hart"};
+    for (int person = 10; person < 50; ++person) names.push_back("Person " + std::to_string(person));
+    names.push_back("Zoe Zane");
+    return names;
+}
+
+TEST_P(DrawnMailDialogKeys, ChooseTheNames)
+{
+    const MailKeysCase& keysCase = GetParam();
+    auto chosen = Choose(mail_key_names(), [&](const std::string& window) {
+        for (const auto& key : keysCase.keys) {
+            if (key != "no name chosen") {
+                press(display(), window, key);
+                continue;
+            }
+            // Enter with no name chosen: a box says so, and Enter on it closes it.
+            press(display(), window, "Return");
+            std::string box = BoxOver(window, true);
+            ASSERT_NE(box, "") << "Enter with no name chosen showed no box";
+            press(display(), box, "Return");
+            ASSERT_NE(BoxOver(window, false), "") << "the box stayed";
+        }
+        simhost::testing::screenshot_colours(display(), window, std::string("mail-dialog-keys-") + keysCase.what);
+        press(display(), window, "Return");
+    });
+    EXPECT_EQ(chosen, std::optional(keysCase.chosen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DrawnMailDialogKeys,
+    testing::Values(
+        MailKeysCase{"down", {"Down", "Down"}, {"Help Desk"}},
+        MailKeysCase{"end-then-space", {"End", "space"}, {"Zoe Zane"}},
+        MailKeysCase{"page-down-then-up", {"Page_Down", "Page_Down", "Page_Up", "Page_Up"}, {"Alice Archer"}},
+        MailKeysCase{"shift-extends", {"Down", "shift+Down", "shift+Down"}, {"Bob Baker", "Help Desk", "Hugo Hart"}},
+        MailKeysCase{"shift-end", {"End", "Up", "shift+End"}, {"Person 49", "Zoe Zane"}},
+        MailKeysCase{"ctrl-moves-without-choosing",
+                     {"Down", "ctrl+Down", "ctrl+Down", "ctrl+space"},
+                     {"Bob Baker", "Hugo Hart"}},
+        MailKeysCase{"ctrl-space-drops", {"Home", "shift+Down", "ctrl+space"}, {"Alice Archer"}},
+        MailKeysCase{"letters", {"h", "h", "z"}, {"Zoe Zane"}},
+        MailKeysCase{"letter-goes-round", {"z", "a"}, {"Alice Archer"}},
+        MailKeysCase{"after-the-box", {"no name chosen", "Down", "h"}, {"Help Desk"}}),
+    [](const testing::TestParamInfo<MailKeysCase>& info) {
+        std::string name = info.param.what;
+        std::erase(name, '-');
+        return name;
+    });
 
 // A window manager reads a box's type and Motif hints when it is asked to map the box: they
 // are set by then, and the box asks once (no second map that a click could fall into).

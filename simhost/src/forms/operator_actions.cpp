@@ -233,6 +233,14 @@ void close(const std::string& formName)
     run_event([&] { form.Unload(); });
 }
 
+void close_shown_earlier(const std::string& formName)
+{
+    begin_action();
+    Form& form = find_form(formName);
+    if (!form.Loaded()) return;
+    run_event([&] { form.Unload(); });
+}
+
 void wait(unsigned milliseconds)
 {
     if (program_state().ended) refuse("the program has ended");

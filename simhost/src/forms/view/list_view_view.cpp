@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "display/list_keys.h"
 #include "forms/view/control_kinds.h"
 #include "forms/view/control_view.h"
 #include "forms/view/resource_images.h"
@@ -84,39 +86,19 @@ private:
         return 1;
     }
 
-    // Up, Down, Home, End, Page Up and Page Down move the focused row and choose it as a
-    // click would (Shift extends, Ctrl moves the focus alone); Space chooses the focused
-    // row, Ctrl+Space adds or drops it. Other keys go on to the window (Enter for its
-    // default button, Tab, access keys).
+    // The list's keys (display/list_keys.h) as clicks would do them; other keys go on to
+    // the window (Enter for its default button, Tab, access keys).
     int key_pressed()
     {
-        if (Fl::event_state(FL_ALT | FL_META)) return 0;
-        bool extend = Fl::event_state(FL_SHIFT) != 0, toggle = Fl::event_state(FL_CTRL) != 0;
-        int page = std::max(1, rows_shown() - 1);
-        int target = focusRow_;
-        switch (Fl::event_key()) {
-        case FL_Up: target = focusRow_ - 1; break;
-        case FL_Down: target = focusRow_ + 1; break;
-        case FL_Page_Up: target = focusRow_ - page; break;
-        case FL_Page_Down: target = focusRow_ + page; break;
-        case FL_Home: target = 1; break;
-        case FL_End: target = size(); break;
-        // Left and Right have nowhere to go in a list of one column, and must not move
-        // the focus to another control as the toolkit's navigation would.
-        case FL_Left:
-        case FL_Right: return 1;
-        case ' ':
-            if (size() > 0) choose(focusRow_, false, toggle);
-            return 1;
-        default: return 0;
-        }
-        if (size() == 0) return 1;
-        target = std::clamp(target, 1, size());
-        if (toggle && !extend) {
-            focusRow_ = target;
+        auto move = display::list_key_move(focusRow_, size(), rows_shown(), [this](int row) { return std::string_view(text(row)); });
+        if (!move) return 0;
+        switch (move->kind) {
+        case display::ListKeyMove::Kind::Choose: choose(move->row, move->extend, move->toggle); break;
+        case display::ListKeyMove::Kind::Focus:
+            focusRow_ = move->row;
             show_focus_row();
-        } else {
-            choose(target, extend, toggle);
+            break;
+        case display::ListKeyMove::Kind::Nothing: return 1;
         }
         make_visible(focusRow_);
         return 1;
