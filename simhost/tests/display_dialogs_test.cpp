@@ -535,6 +535,9 @@ TEST(DrawnDialogs, AListsFirstRowShowsItsTextWholeAndTheFocusOutlineAroundIt)
         InkBox ink;
         int throughText = 0;
         Person person(display, "^" + std::string(shown.title) + "$", [&](const std::string& window) {
+            // The mail dialog's list arrives with the focus on its first row: moved on, the row
+            // shows its text alone.
+            if (shown.outlined) press(display, window, "Down");
             ink = ink_in(display, window, plain, textLeft, rowTop, kTextWidth, kRow);
             if (shown.outlined) {
                 // Chosen and dropped again, the row keeps the outline alone.
