@@ -120,12 +120,17 @@ uint32_t EventLogStore::append(EventRecord record)
 std::vector<EventRecord> EventLogStore::list(const std::optional<std::string>& source)
 {
     std::vector<EventRecord> records;
-    for (const auto& row : database_.query(std::string(kRecordColumns) +
-                                               "WHERE computer_id = ? AND log = ? "
-                                               "AND (? IS NULL OR source = ? COLLATE NOCASE) ORDER BY record_number",
-                                           computerId_, log_, source, source))
-        records.push_back(record_from(row));
+    each(source, [&](EventRecord&& record) { records.push_back(std::move(record)); });
     return records;
+}
+
+void EventLogStore::each(const std::optional<std::string>& source, const std::function<void(EventRecord&&)>& visit)
+{
+    auto statement = database_.prepare(std::string(kRecordColumns) +
+                                       "WHERE computer_id = ? AND log = ? "
+                                       "AND (? IS NULL OR source = ? COLLATE NOCASE) ORDER BY record_number");
+    statement.bind_all(computerId_, log_, source, source);
+    statement.each_row([&](const machine::RowView& row) { visit(record_from(row.row())); });
 }
 
 std::vector<EventRecord> EventLogStore::newest_below(int64_t below, std::size_t limit)

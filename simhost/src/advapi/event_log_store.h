@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ public:
     uint32_t append(EventRecord record);
     // The records oldest first, of one source only when `source` is given (without regard to case).
     std::vector<EventRecord> list(const std::optional<std::string>& source = std::nullopt);
+    // The same records handed to `visit` one at a time as they are read, none kept, so that
+    // a listing of any length takes the memory of one record.
+    void each(const std::optional<std::string>& source, const std::function<void(EventRecord&&)>& visit);
     // At most `limit` records, newest first, of those numbered below `below`.
     std::vector<EventRecord> newest_below(int64_t below, std::size_t limit);
     // At most `limit` records, oldest first, of those numbered above `above`.

@@ -32,7 +32,7 @@ uint32_t change_counter(Database& database, int64_t objectId);
 // Puts `blob` in place of the first value whose leading UTF-16 name is `name` (removing
 // the other values of that name), or after the last value, and moves the change counter
 // on, skipping 0; one transaction.
-void write_configuration_section(Database& database, int64_t objectId, std::u16string_view name, const Blob& blob);
+void write_configuration_section(Database& database, int64_t objectId, std::u16string_view name, Blob blob);
 
 // The section name a value begins with, or nullopt when its bytes hold no terminated name.
 std::optional<std::u16string> section_name_of(const Blob& value);

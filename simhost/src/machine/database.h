@@ -64,6 +64,8 @@ public:
     bool is_null(int column) const;
     int64_t integer(int column) const;
     std::optional<int64_t> optional_integer(int column) const;
+    // The whole row, copied.
+    Row row() const;
 
 private:
     int type_of(int column) const;
