@@ -187,6 +187,7 @@ const RegisterCommandGroup registration{{
     "eventlog",
     "  eventlog list [--computer C] [--log Application] [--source S] [--json]\n"
     "                                      the log's records, newest last, with their message texts\n"
+    "                                      (printed as they are read: memory does not grow with them)\n"
     "  eventlog write --source S --id 0xC00003E8 [--type error] [--string TEXT]... [--computer C]\n"
     "                 [--log Application] [--time 2024-03-11T23:59:30]\n"
     "  eventlog clear [--computer C] [--log Application]\n",

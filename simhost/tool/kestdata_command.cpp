@@ -90,7 +90,7 @@ const RegisterCommandGroup registration{{
     "kestdata",
     "  kestdata set FILE.json [--section KestData] [--service S]\n"
     "                                      write a configuration section of the agent from values\n"
-    "                                      (a file of at most 16 MiB, nesting at most 1000 levels)\n"
+    "                                      (at most 16 MiB, nesting at most 1000 levels)\n"
     "  kestdata set --raw FILE [--section KestData] [--service S]\n"
     "                                      write the bytes of FILE (at most 16 MiB) as the section\n"
     "                                      unchanged\n"
