@@ -16,7 +16,6 @@ constexpr std::size_t record_size = 16;
 
 class ValueArea {
 public:
-
     void put16(std::size_t at, uint16_t value)
     {
         bytes_[at] = static_cast<uint8_t>(value);
