@@ -33,6 +33,41 @@ TEST(Clock, LocalTimeAndFileTimeFollowTheManualClock)
     simhost::clock::use_real();
 }
 
+TEST(Clock, EveryFileTimeYearIsKeptAsGiven)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct Case {
+        int year, month, day, hour, minute, second;
+        uint64_t fileTime;
+    };
+    const Case cases[] = {
+        {1601, 1, 1, 0, 0, 0, 0},
+        {1650, 6, 1, 0, 0, 0, 15593472000000000},
+        {2300, 1, 1, 0, 0, 0, 220582656000000000},
+        {9999, 12, 31, 23, 59, 59, 2650467743990000000},
+        {30828, 9, 14, 2, 48, 5, 9223372036850000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        auto instant = simhost::clock::from_local(c.year, c.month, c.day, c.hour, c.minute, c.second);
+        EXPECT_TRUE(simhost::clock::in_platform_range(instant));
+        simhost::clock::use_manual(instant);
+        SYSTEMTIME local{};
+        GetLocalTime(&local);
+        EXPECT_EQ(local.wYear, c.year);
+        EXPECT_EQ(local.wMonth, c.month);
+        EXPECT_EQ(local.wDay, c.day);
+        EXPECT_EQ(local.wSecond, c.second);
+        FILETIME fileTime{};
+        GetSystemTimeAsFileTime(&fileTime);
+        EXPECT_EQ((uint64_t{fileTime.dwHighDateTime} << 32) | fileTime.dwLowDateTime, c.fileTime);
+    }
+    EXPECT_FALSE(simhost::clock::in_platform_range(simhost::clock::kEarliest - simhost::clock::Duration(1)));
+    EXPECT_FALSE(simhost::clock::in_platform_range(simhost::clock::from_local(30829, 1, 1, 0, 0, 0)));
+    simhost::clock::use_real();
+}
+
 TEST(Clock, VirtualClockRunsAtItsRate)
 {
     auto start = simhost::clock::from_local(2024, 3, 11, 23, 59, 0);

@@ -90,6 +90,36 @@ TEST_F(ToolMailbox, AMailboxShowsItsFoldersInFileOrderWithTheDefaultsAndItsItems
     EXPECT_EQ(nlohmann::json::parse(mail.out), nlohmann::json::array());
 }
 
+TEST_F(ToolMailbox, TimesFarFromTodayAreKeptAsGiven)
+{
+    ASSERT_EQ(run({"clock", "set", "2300-01-01T00:00:00"}).exit_code, 0);
+    auto clock = run({"clock", "show", "--json"});
+    ASSERT_EQ(clock.exit_code, 0) << clock.err;
+    EXPECT_EQ(nlohmann::json::parse(clock.out)["time"].get<std::string>().substr(0, 16), "2300-01-01T00:00");
+
+    ASSERT_EQ(run({"eventlog", "write", "--source", "Old", "--id", "0x1", "--time", "1650-06-01T12:00:00"}).exit_code,
+              0);
+    auto events = run({"eventlog", "list", "--source", "Old", "--json"});
+    ASSERT_EQ(events.exit_code, 0) << events.err;
+    EXPECT_EQ(simhost::machine::parse_utc_iso(nlohmann::json::parse(events.out)[0]["time_generated"].get<std::string>()),
+              simhost::machine::parse_local_iso("1650-06-01T12:00:00"));
+
+    auto loaded = run({"org", "load", file(organisation(R"(
+        {"display_name": "A", "alias": "A", "type": "mailuser",
+         "folders": [{"name": "Inbox", "items": [{"subject": "future", "delivered": "9999-12-31T23:59:59Z"},
+                                                  {"subject": "past", "delivered": "1601-01-01T00:00:00Z"},
+                                                  {"subject": "a year ago", "age_days": 365}]}]})"))});
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
+    auto shown = run({"mailbox", "show", "A", "--json"});
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    auto items = nlohmann::json::parse(shown.out)["folders"][0]["items"];
+    ASSERT_EQ(items.size(), 3u);
+    // Oldest first.
+    EXPECT_EQ(items[0]["delivered"], "1601-01-01T00:00:00Z");
+    EXPECT_EQ(items[1]["delivered"].get<std::string>().substr(0, 4), "2299");
+    EXPECT_EQ(items[2]["delivered"], "9999-12-31T23:59:59Z");
+}
+
 TEST_F(ToolMailbox, LoadingAgainReplacesTheMailboxes)
 {
     std::string alice = R"({"display_name": "Alice Archer", "alias": "AliceA", "type": "mailuser",
@@ -127,6 +157,16 @@ TEST_F(ToolMailbox, MistakesNameTheFileAndTheJsonPath)
          "containers[0].recipients[0].folders[0].items[0].delivered: must be a UTC time"},
         {"{" + user + R"(, "folders": [{"name": "Inbox", "folders": [{"name": "P", "items": [{"age_days": "old"}]}]}]})",
          "containers[0].recipients[0].folders[0].folders[0].items[0].age_days: must be a number of days"},
+        {"{" + user + R"(, "folders": [{"name": "Inbox", "items": [{"age_days": 1e9}]}]})",
+         "containers[0].recipients[0].folders[0].items[0].age_days: puts the delivery time outside 1601-01-01 to "
+         "30828-09-14"},
+        {"{" + user + R"(, "folders": [{"name": "Inbox", "items": [{"age_days": -1e8}]}]})",
+         "containers[0].recipients[0].folders[0].items[0].age_days: puts the delivery time outside"},
+        {"{" + user + R"(, "folders": [{"name": "Inbox", "items": [{"subject": "a\u0000b"}]}]})",
+         "containers[0].recipients[0].folders[0].items[0].subject: must not hold a NUL character"},
+        {"{" + user + R"(, "folders": [{"name": "Inbox", "items": [{"body": ")" + std::string(16 * 1024 * 1024 + 1, 'x') +
+             R"("}]}]})",
+         "containers[0].recipients[0].folders[0].items[0].body: is 16777217 bytes long; at most 16777216 are kept"},
         {"{" + user + R"(, "folders": [{"name": "Inbox", "items": [{"size": -1}]}]})",
          "containers[0].recipients[0].folders[0].items[0].size: must be a whole number"},
         {"{" + user + R"(, "store": {"without": ["Calendar"]}})",

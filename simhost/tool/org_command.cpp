@@ -44,11 +44,10 @@ void load(const std::filesystem::path& file)
     // file until the folders they go into are made.
     std::ifstream input(file, std::ios::binary);
     if (!input) throw ToolError(file.string() + ": cannot be read");
-    OrganisationItems items(file.string());
+    OrganisationItems items(file.string(), clock::now());
     OrganisationFile organisation = read_organisation_file(input, file.string(), items);
     auto database = machine::Database::open_machine();
     std::ostringstream summary;
-    auto now = clock::now();  // the machine's clock, against which "age_days" counts
     // The load deletes the organisation it replaces a table at a time and writes only rows
     // whose references hold: the references' per-row checks and cascades would cost more
     // than the whole load.
@@ -71,7 +70,7 @@ void load(const std::filesystem::path& file)
         }
         summary << ", " << organisation.containers.size() << " top-level container(s)";
         write_containers(database, site.id, std::exchange(organisation.containers, {}), folderIds);
-        items.write(database, folderIds, now);
+        items.write(database, folderIds);
     });
     std::cout << summary.str() << '\n';
 }

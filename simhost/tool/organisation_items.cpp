@@ -11,16 +11,21 @@ namespace simhost::tool {
 namespace {
 
 constexpr int64_t kFileTimeDay = 864000000000;  // 100 ns units in one day
+constexpr double kFileTimeLimit = 0x1p63;         // the first file time past the last one
+constexpr std::size_t kLargestText = 16 * 1024 * 1024;
 
 // What the temporary file holds, in file order: a folder's JSON path, then its items.
 constexpr char kFolder = 'F';
 constexpr char kItem = 'I';
 // Which of an item's optional values follow it.
-constexpr uint8_t kDelivered = 1, kAge = 2, kSize = 4;
+constexpr uint8_t kDelivered = 1, kSize = 4;
 
 }  // namespace
 
-OrganisationItems::OrganisationItems(const std::string& file) : reader_(file), spool_(file) {}
+OrganisationItems::OrganisationItems(const std::string& file, clock::TimePoint now)
+    : reader_(file), loadTime_(machine::to_file_time(now)), spool_(file)
+{
+}
 
 void OrganisationItems::begin_folder(std::string_view folderPath)
 {
@@ -55,7 +60,14 @@ void OrganisationItems::end_item(const std::function<std::string()>& path)
     auto text = [&](std::string_view key, const std::optional<nlohmann::json>& value) -> const std::string* {
         if (!value) return nullptr;
         if (!value->is_string()) fail(key, "must be a string");
-        return value->get_ptr<const std::string*>();
+        const auto* text = value->get_ptr<const std::string*>();
+        // A store's text ends at its first NUL, and SQLite refuses a value near a gigabyte only
+        // after the load has spent minutes and several times the value in memory.
+        if (text->find('\0') != std::string::npos) fail(key, "must not hold a NUL character");
+        if (text->size() > kLargestText)
+            fail(key, "is " + std::to_string(text->size()) + " bytes long; at most " + std::to_string(kLargestText) +
+                          " are kept");
+        return text;
     };
     const std::string* subject = text("subject", item.subject);
     const std::string* body = text("body", item.body);
@@ -70,14 +82,15 @@ void OrganisationItems::end_item(const std::function<std::string()>& path)
         delivered = machine::to_file_time(*time);
         given |= kDelivered;
     }
-    double age = 0;
     if (item.age_days) {
-        // Ten thousand years either way keeps every delivery time a file time can hold.
-        if (!item.age_days->is_number() || !std::isfinite(item.age_days->get<double>()) ||
-            std::fabs(item.age_days->get<double>()) > 3650000.0)
-            fail("age_days", "must be a number of days between -3650000 and 3650000");
-        age = item.age_days->get<double>();
-        given |= kAge;
+        if (!item.age_days->is_number() || !std::isfinite(item.age_days->get<double>()))
+            fail("age_days", "must be a number of days");
+        // Worked out in floating point so that no age, however large, wraps the time around.
+        double time = static_cast<double>(loadTime_) - item.age_days->get<double>() * static_cast<double>(kFileTimeDay);
+        if (!(time >= 0 && time < kFileTimeLimit))
+            fail("age_days", "puts the delivery time outside 1601-01-01 to 30828-09-14, the times a file time holds");
+        delivered = std::llround(time);
+        given |= kDelivered;
     }
     int64_t size = 0;
     if (item.size) {
@@ -91,12 +104,11 @@ void OrganisationItems::end_item(const std::function<std::string()>& path)
     for (const std::string* value : {messageClass, subject, body}) spool_.put_text(value != nullptr ? *value : std::string_view());
     spool_.put(given);
     if (given & kDelivered) spool_.put(delivered);
-    if (given & kAge) spool_.put(age);
     if (given & kSize) spool_.put(size);
     members_ = {};
 }
 
-void OrganisationItems::write(machine::Database& database, const FolderIds& folderIds, clock::TimePoint now)
+void OrganisationItems::write(machine::Database& database, const FolderIds& folderIds)
 {
     spool_.rewind();
     // The load's transaction holds the write lock: no other writer takes a number meanwhile.
@@ -108,7 +120,6 @@ void OrganisationItems::write(machine::Database& database, const FolderIds& fold
     machine::MessageContent content;
     content.flags = MSGFLAG_READ;
     content.properties = {{PR_MESSAGE_CLASS, std::string()}, {PR_SUBJECT, std::string()}};
-    int64_t loadTime = machine::to_file_time(now);
     char kind = 0;
     while (spool_.get(kind)) {
         if (kind == kFolder) {
@@ -129,11 +140,6 @@ void OrganisationItems::write(machine::Database& database, const FolderIds& fold
         content.delivery_time.reset();
         content.size.reset();
         if (given & kDelivered) spool_.get(content.delivery_time.emplace());
-        if (given & kAge) {
-            double age = 0;
-            spool_.get(age);
-            content.delivery_time = loadTime - std::llround(age * static_cast<double>(kFileTimeDay));
-        }
         if (given & kSize) spool_.get(content.size.emplace());
         messages.add(folderId, content, number++);
         if (content.properties.size() == 3) {

@@ -21,8 +21,8 @@ namespace simhost::tool {
 
 class OrganisationItems {
 public:
-    // The items of the file named `file`.
-    explicit OrganisationItems(const std::string& file);
+    // The items of the file named `file`, loaded at `now`, against which "age_days" counts.
+    OrganisationItems(const std::string& file, clock::TimePoint now);
 
     // The items that follow go into the folder at JSON path `folderPath`.
     void begin_folder(std::string_view folderPath);
@@ -35,8 +35,8 @@ public:
     [[noreturn]] void not_an_object(std::string_view path) const;
 
     // Writes every item kept into its folder (the folder of each path the file gave is in
-    // `folderIds`), `now` giving "age_days" its time. Inside the caller's transaction.
-    void write(machine::Database& database, const FolderIds& folderIds, clock::TimePoint now);
+    // `folderIds`). Inside the caller's transaction.
+    void write(machine::Database& database, const FolderIds& folderIds);
 
 private:
     // The members of an item as the file gives them, each checked once the item is whole.
@@ -51,6 +51,7 @@ private:
     };
 
     JsonReader reader_;
+    int64_t loadTime_;  // file time
     Members members_;
     SpoolFile spool_;
 };

@@ -46,4 +46,27 @@ TEST(ItemAge, OlderMeansStrictlyBeyondTheLimitAndNeverWraps)
     simhost::clock::use_real();
 }
 
+TEST(ItemAge, CountsFromAClockFarFromToday)
+{
+    struct Case {
+        const char* pszWhat;
+        int nYear, nMonth;   // of the clock, on the first of the month
+        int64_t llDelivery;  // 100 ns since 1601
+        BOOL fOlder;
+    };
+    constexpr int64_t ll1650 = 15593472000000000, ll2300 = 220582656000000000;  // 1650-06-01, 2300-01-01
+    const Case rgCases[] = {
+        {"delivered in 1650, seen in 2024", 2024, 6, ll1650, TRUE},
+        {"delivered in 1650, seen a month later", 1650, 7, ll1650, FALSE},
+        {"delivered in 2300, seen a month later", 2300, 2, ll2300, FALSE},
+        {"delivered in 2300, seen a year later", 2301, 1, ll2300, TRUE},
+    };
+    for (const Case& c : rgCases) {
+        SCOPED_TRACE(c.pszWhat);
+        simhost::clock::use_manual(simhost::clock::from_local(c.nYear, c.nMonth, 1, 0, 0, 0));
+        EXPECT_EQ(FIsOlderThan(90, FileTime(c.llDelivery)), c.fOlder);
+    }
+    simhost::clock::use_real();
+}
+
 }  // namespace

@@ -6,11 +6,24 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace simhost::clock {
 
-using Duration = std::chrono::nanoseconds;
+// The platform's own tick: 100 ns. Counted in 64 bits from 1970 it reaches every file time
+// the platform has (1601 to 30828), where nanoseconds would wrap past 2262 and before 1678.
+using Duration = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
 using TimePoint = std::chrono::time_point<std::chrono::system_clock, Duration>;
+
+// 1601-01-01 (a file time of 0) to 1970-01-01, in ticks.
+inline constexpr int64_t kFileTimeTicksBefore1970 = 116'444'736'000'000'000;
+// The first and last instants a platform file time can hold.
+inline constexpr TimePoint kEarliest{Duration{-kFileTimeTicksBefore1970}};
+inline constexpr TimePoint kLatest{Duration{INT64_MAX - kFileTimeTicksBefore1970}};
+inline constexpr bool in_platform_range(TimePoint time)
+{
+    return time >= kEarliest && time <= kLatest;
+}
 
 // The current simulated UTC time.
 TimePoint now();

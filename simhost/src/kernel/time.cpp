@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int64_t kFileTimeEpochOffset = 116444736000000000;  // 1601-01-01 to 1970-01-01 in 100 ns
-
 // The tick count starts at the program's first time read; only its differences matter.
 const simhost::clock::TimePoint& process_start()
 {
@@ -53,10 +51,7 @@ void GetSystemTime(LPSYSTEMTIME time)
 
 void GetSystemTimeAsFileTime(LPFILETIME time)
 {
-    auto ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(
-                     simhost::clock::now().time_since_epoch())
-                     .count() +
-                 kFileTimeEpochOffset;
+    auto ticks = simhost::clock::now().time_since_epoch().count() + simhost::clock::kFileTimeTicksBefore1970;
     time->dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
     time->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
 }

@@ -29,8 +29,6 @@ int days_in_month(int year, int month)
     return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
 }
 
-constexpr int64_t kFileTimeEpochOffset = 116444736000000000;  // 1601-01-01 to 1970-01-01 in 100 ns
-
 struct IsoFields {
     int year, month, day, hour, minute, second;
     clock::Duration fraction;
@@ -61,7 +59,7 @@ std::optional<IsoFields> parse_fields(std::string_view text)
             }
             nanos = nanos * 10 + digit;
         }
-        fraction = std::chrono::nanoseconds(nanos);
+        fraction = std::chrono::floor<clock::Duration>(std::chrono::nanoseconds(nanos));
     }
     return IsoFields{*year, *month, *day, *hour, *minute, *second, fraction};
 }
@@ -80,14 +78,12 @@ clock::TimePoint from_unix_micros(int64_t micros)
 
 int64_t to_file_time(clock::TimePoint time)
 {
-    return std::chrono::floor<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(time.time_since_epoch()).count() +
-           kFileTimeEpochOffset;
+    return time.time_since_epoch().count() + clock::kFileTimeTicksBefore1970;
 }
 
 clock::TimePoint from_file_time(int64_t fileTime)
 {
-    return clock::TimePoint(std::chrono::duration_cast<clock::Duration>(
-        std::chrono::duration<int64_t, std::ratio<1, 10000000>>(fileTime - kFileTimeEpochOffset)));
+    return clock::TimePoint(clock::Duration(fileTime - clock::kFileTimeTicksBefore1970));
 }
 
 std::optional<clock::TimePoint> parse_utc_iso(std::string_view text)
