@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "machine/database.h"
 #include "temp_machine.h"
 #include "tool_runner.h"
 
@@ -80,6 +81,50 @@ TEST_F(ToolEventLog, EachComputerAndLogHasItsOwnRecords)
     ok({"eventlog", "clear", "--computer", "SRV2"});
     EXPECT_TRUE(json({"eventlog", "list", "--computer", "SRV2", "--json"}).empty());
     EXPECT_EQ(json({"eventlog", "list", "--json"}).size(), 1u);
+}
+
+TEST_F(ToolEventLog, ARowDamagedByHandIsNamedAndPassedOver)
+{
+    struct Case {
+        const char* what;
+        const char* change;  // applied to the second of three records
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"a negative string count", "string_count = -1", "its string count -1 is not the 1 strings it holds"},
+        {"a string count past memory", "string_count = 100000000000",
+         "its string count 100000000000 is not the 1 strings it holds"},
+        {"strings without their end", "strings = X'41'", "its string count 1 is not the 0 strings it holds"},
+        {"a time past every file time", "time_generated = 9223372036854775807", "lies outside 1601 to 30828"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ok({"eventlog", "clear"});
+        for (const char* text : {"one", "two", "three"})
+            ok({"eventlog", "write", "--source", "Test", "--id", "0x1", "--string", text});
+        simhost::machine::Database::open(machine_.directory())
+            .exec(std::string("UPDATE event_records SET ") + c.change + " WHERE record_number = 2");
+        for (bool asJson : {true, false}) {
+            std::vector<std::string> words{"eventlog", "list", "--source", "Test"};
+            if (asJson) words.push_back("--json");
+            auto result = run_tool(machine_.directory(), words);
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+            EXPECT_NE(result.err.find("simhost: record 2 of the Application log of SIMHOST is damaged ("),
+                      std::string::npos)
+                << result.err;
+            EXPECT_NE(result.err.find(c.damage), std::string::npos) << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            if (asJson) {
+                auto records = nlohmann::json::parse(result.out);
+                ASSERT_EQ(records.size(), 2u);
+                EXPECT_EQ(records[0]["strings"], nlohmann::json({"one"}));
+                EXPECT_EQ(records[1]["strings"], nlohmann::json({"three"}));
+            } else {
+                EXPECT_NE(result.out.find("three"), std::string::npos) << result.out;
+                EXPECT_EQ(result.out.find("two"), std::string::npos) << result.out;
+            }
+        }
+    }
 }
 
 TEST_F(ToolEventLog, MistakesAreOneClearLine)

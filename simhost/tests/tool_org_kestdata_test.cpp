@@ -496,4 +496,45 @@ TEST_F(ToolOrganisation, KestDataMistakes)
     EXPECT_EQ(run({"kestdata", "show", "--service", "Other"}).err, "simhost: no agent of the service Other (simhost org load)\n");
 }
 
+// Every JSON reader refuses nesting past its depth as it reads it, and kestdata set an
+// input past its size as it reads it, a device that never ends as well: each at once, with
+// the file at fault, and the section in place stays as it was.
+TEST_F(ToolOrganisation, InputsPastTheStatedBoundsAreRefusedAsTheyAreRead)
+{
+    ASSERT_EQ(run({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"}).exit_code, 0);
+    ASSERT_EQ(run({"kestdata", "set", std::string(EXAMPLES_DIR) + "/kestdata.json"}).exit_code, 0);
+    auto before = run({"kestdata", "show", "--json"});
+
+    const std::string tooDeep = "nests arrays and objects deeper than 1000 levels\n";
+    const std::string tooLong = "is longer than 16 MiB, more than the tool reads\n";
+    std::string longValues = "[" + repeated("0,", 8 * 1024 * 1024) + "0]";
+    struct Case {
+        std::vector<std::string> command;
+        std::string file;  // its text, or a device when it starts with "/dev/"
+        std::string at;    // the JSON path at fault, "" for the file as a whole
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{"org", "load"}, "[" + repeated("[", 1000), "[0]" + repeated("[0]", 998), tooDeep},
+        {{"org", "load"}, R"({"organisation": )" + repeated(R"({"a": )", 1000), "organisation" + repeated(".a", 999), tooDeep},
+        {{"kestdata", "set"}, repeated("[", 1001), "[0]" + repeated("[0]", 998), tooDeep},
+        {{"kestdata", "set"}, R"([{"type": "PT_MV_LONG", "value": )" + repeated("[", 1000), "[0].value" + repeated("[0]", 997), tooDeep},
+        {{"kestdata", "set"}, longValues, "", tooLong},
+        {{"kestdata", "set", "--raw"}, longValues, "", tooLong},
+        {{"kestdata", "set"}, "/dev/zero", "", tooLong},
+        {{"kestdata", "set", "--raw"}, "/dev/zero", "", tooLong},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.file.starts_with("/dev/") ? c.file : file("input.json", c.file);
+        auto arguments = c.command;
+        arguments.push_back(path);
+        auto result = run(arguments);
+        SCOPED_TRACE(arguments[0] + " " + c.problem);
+        EXPECT_EQ(result.exit_code, 1);
+        std::string at = c.at.size() > 160 ? c.at.substr(0, 80) + "..." + c.at.substr(c.at.size() - 80) : c.at;
+        EXPECT_EQ(result.err, "simhost: " + path + ": " + (at.empty() ? "" : at + ": ") + c.problem);
+    }
+    EXPECT_EQ(run({"kestdata", "show", "--json"}).out, before.out);
+}
+
 }  // namespace

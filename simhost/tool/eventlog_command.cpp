@@ -6,6 +6,7 @@
 #include "common/parse_number.h"
 #include "machine/computers.h"
 #include "machine/iso_time.h"
+#include "json_text_writer.h"
 #include "output.h"
 #include "simhost/eventlog.h"
 #include "tool_command.h"
@@ -73,45 +74,78 @@ std::string log_name(const std::optional<std::string>& given)
     return *log;
 }
 
+nlohmann::json record_json(const EventRecord& record, const std::optional<std::string>& message)
+{
+    return {{"record", record.record_number},
+            {"time_generated", machine::format_utc_iso(record.time_generated)},
+            {"time_written", machine::format_utc_iso(record.time_written)},
+            {"event_id", hex_id(record.event_id)},
+            {"type", type_name(record.event_type)},
+            {"category", record.category},
+            {"source", record.source},
+            {"computer", record.computer},
+            {"strings", record.strings},
+            {"message", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}};
+}
+
+// The table's cells but the message, the last column, which is never padded.
+std::vector<std::string> padded_cells(const EventRecord& record)
+{
+    return {std::to_string(record.record_number), machine::format_local_iso(record.time_generated),
+            type_name(record.event_type), record.source, hex_id(record.event_id)};
+}
+
+std::string message_cell(const EventRecord& record, const std::optional<std::string>& message)
+{
+    std::string text = message.value_or("(no message; strings: ");
+    if (!message) {
+        for (std::size_t i = 0; i < record.strings.size(); ++i) text += (i ? ", " : "") + record.strings[i];
+        text += ")";
+    }
+    for (auto& c : text) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return text;
+}
+
+// The records are printed as they are read, never held: a log of any length is listed in
+// the memory of one record.
 void list(machine::Database& database, const machine::Computer& computer, const std::string& log,
           const std::optional<std::string>& source, bool json)
 {
     advapi::EventLogStore store(database, computer.id, log);
-    auto records = store.list(source);
     advapi::EventDescriber describer(database, computer.id, log);
+    auto passOver = [&](uint32_t number, const std::string& damage) {
+        std::cerr << "simhost: record " << number << " of the " << log << " log of " << computer.name
+                  << " is damaged (" << damage << ") and is passed over\n";
+    };
     if (json) {
-        auto array = nlohmann::json::array();
-        for (const auto& record : records) {
-            auto message = describer.describe(record);
-            array.push_back({{"record", record.record_number},
-                             {"time_generated", machine::format_utc_iso(record.time_generated)},
-                             {"time_written", machine::format_utc_iso(record.time_written)},
-                             {"event_id", hex_id(record.event_id)},
-                             {"type", type_name(record.event_type)},
-                             {"category", record.category},
-                             {"source", record.source},
-                             {"computer", record.computer},
-                             {"strings", record.strings},
-                             {"message", message ? nlohmann::json(*message) : nlohmann::json(nullptr)}});
-        }
-        print_json(array);
+        JsonTextWriter text(&std::cout, 2);
+        text.begin_array();
+        store.each(
+            source, [&](EventRecord&& record) { text.value(record_json(record, describer.describe(record))); },
+            passOver);
+        text.end_array();
+        std::cout << '\n';
         return;
     }
+    // A first pass measures the columns; the second prints the records the first measured.
     Table table({"RECORD", "TIME", "TYPE", "SOURCE", "EVENT ID", "MESSAGE"});
-    for (const auto& record : records) {
-        auto message = describer.describe(record);
-        std::string text = message.value_or("(no message; strings: ");
-        if (!message) {
-            for (std::size_t i = 0; i < record.strings.size(); ++i) text += (i ? ", " : "") + record.strings[i];
-            text += ")";
-        }
-        for (auto& c : text) {
-            if (c == '\r' || c == '\n') c = ' ';
-        }
-        table.add({std::to_string(record.record_number), machine::format_local_iso(record.time_generated),
-                   type_name(record.event_type), record.source, hex_id(record.event_id), text});
-    }
-    table.print(std::cout);
+    uint32_t last = 0;
+    store.each(
+        source,
+        [&](EventRecord&& record) {
+            table.measure(padded_cells(record));
+            last = record.record_number;
+        },
+        passOver);
+    table.print_headings(std::cout);
+    store.each(source, [&](EventRecord&& record) {
+        if (record.record_number > last) return;
+        auto cells = padded_cells(record);
+        cells.push_back(message_cell(record, describer.describe(record)));
+        table.print_row(std::cout, cells);
+    });
 }
 
 void run_eventlog(Arguments& arguments, const std::filesystem::path&)
@@ -162,6 +196,7 @@ const RegisterCommandGroup registration{{
     "eventlog",
     "  eventlog list [--computer C] [--log Application] [--source S] [--json]\n"
     "                                      the log's records, newest last, with their message texts\n"
+    "                                      (printed as they are read: memory does not grow with them)\n"
     "  eventlog write --source S --id 0xC00003E8 [--type error] [--string TEXT]... [--computer C]\n"
     "                 [--log Application] [--time 2024-03-11T23:59:30]\n"
     "  eventlog clear [--computer C] [--log Application]\n",

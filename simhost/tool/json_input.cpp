@@ -2,24 +2,37 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
+#include "machine/database.h"
 #include "tool_command.h"
 
 namespace simhost::tool {
 
-nlohmann::json read_json_file(const std::filesystem::path& file)
+template <typename Bytes>
+Bytes read_bounded(const std::filesystem::path& file, std::size_t limit)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ToolError(file.string() + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& error) {
-        throw_parse_error(file.string(), error);
+    Bytes bytes;
+    std::error_code error;
+    if (auto size = std::filesystem::file_size(file, error); !error && size <= limit) bytes.reserve(size);
+    constexpr std::size_t kChunk = 64 * 1024;
+    while (in) {
+        std::size_t had = bytes.size();
+        std::size_t chunk = std::min(kChunk, limit + 1 - had);
+        bytes.resize(had + chunk);
+        in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(chunk));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > limit)
+            throw ToolError(file.string() + ": is longer than " + std::to_string(limit / (1024 * 1024)) +
+                            " MiB, more than the tool reads");
     }
+    if (in.bad()) throw ToolError(file.string() + ": cannot be read");
+    return bytes;
 }
+
+template std::string read_bounded<std::string>(const std::filesystem::path&, std::size_t);
+template machine::Blob read_bounded<machine::Blob>(const std::filesystem::path&, std::size_t);
 
 void throw_parse_error(const std::string& file, const std::exception& error)
 {

@@ -10,8 +10,11 @@
 
 namespace simhost::tool {
 
-// The parsed file; ToolError "FILE: ..." when it cannot be read or parsed (with its line).
-nlohmann::json read_json_file(const std::filesystem::path& file);
+// The bytes of `file` (a pipe or a device too), read with a bound: ToolError "FILE: cannot
+// be read", or "FILE: is longer than ..." as soon as more than `limit` bytes are there, so
+// that an endless input ends at once. Bytes is std::string or machine::Blob.
+template <typename Bytes>
+Bytes read_bounded(const std::filesystem::path& file, std::size_t limit);
 
 // ToolError "FILE: parse error at line L, column C: ..." for the parser's error.
 [[noreturn]] void throw_parse_error(const std::string& file, const std::exception& error);

@@ -64,11 +64,19 @@ void JsonStream::finish(nlohmann::json&& value)
 
 bool JsonStream::start(bool array)
 {
+    if (frames_.size() == kMaxJsonDepth) {
+        const Frame& parent = frames_.back();
+        std::string at = parent.array ? path() + "[" + std::to_string(parent.index) + "]" : child_path(path(), parent.key);
+        if (at.size() > 160) at = at.substr(0, 80) + "..." + at.substr(at.size() - 80);  // one readable line
+        throw ToolError(file_ + ": " + at + ": nests arrays and objects deeper than " + std::to_string(kMaxJsonDepth) +
+                        " levels");
+    }
     const Frame* top = frames_.empty() ? nullptr : &frames_.back();
     bool element = top != nullptr && top->array && top->elements == ArrayElements::hand_over;
     bool inElement = top != nullptr && (top->in_element || element);
     ArrayElements elements = ArrayElements::keep;
-    if (array && top != nullptr && !top->array && !inElement) elements = elements_of(top->key);
+    if (array && top == nullptr) elements = elements_of("");
+    else if (array && !top->array && !inElement) elements = elements_of(top->key);
     nlohmann::json* value = nullptr;
     if (element && !array) memberKeys_.clear();  // an object handed over a member at a time
     else value = place(array ? nlohmann::json::array() : nlohmann::json::object());

@@ -18,12 +18,17 @@ namespace simhost::tool {
 // What becomes of the elements of an array.
 enum class ArrayElements { keep, hand_over };
 
+// Arrays and objects nest at most this deep in a file: far deeper than any file the tool
+// takes needs, and refused as it is read, before a deeper file costs memory.
+inline constexpr std::size_t kMaxJsonDepth = 1000;
+
 class JsonStream : public nlohmann::json_sax<nlohmann::json> {
 public:
     explicit JsonStream(std::string file) : file_(std::move(file)) {}
 
     // Reads `in` to its end; ToolError "FILE: parse error at line ..." for malformed JSON,
-    // "FILE: PATH.key: is given twice" for a key that an object gives twice.
+    // "FILE: PATH.key: is given twice" for a key that an object gives twice, "FILE: PATH:
+    // nests arrays and objects deeper than 1000 levels" past kMaxJsonDepth.
     void read(std::istream& in);
     // The value built.
     nlohmann::json& root() { return root_; }
@@ -47,8 +52,9 @@ public:
                      const nlohmann::detail::exception& error) override;
 
 protected:
-    // The elements of the array at `key` of the object being read (never asked inside an
-    // element handed over: that is built whole).
+    // The elements of the array at `key` of the object being read, or of the array that is
+    // the whole file when `key` is empty (never asked inside an element handed over: that
+    // is built whole).
     virtual ArrayElements elements_of(std::string_view key) = 0;
     // Whether the object being read is an element of an array at `key` of its parent.
     bool element_of(std::string_view key) const;

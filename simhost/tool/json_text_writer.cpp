@@ -34,6 +34,24 @@ void JsonTextWriter::scalar(const nlohmann::json& value)
     if (out_ != nullptr) *out_ << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void JsonTextWriter::value(const nlohmann::json& value)
+{
+    if (value.is_array()) {
+        begin_array();
+        for (const auto& element : value) this->value(element);
+        end_array();
+    } else if (value.is_object()) {
+        begin_object();
+        for (const auto& [name, member] : value.items()) {
+            key(name);
+            this->value(member);
+        }
+        end_object();
+    } else {
+        scalar(value);
+    }
+}
+
 void JsonTextWriter::begin_array()
 {
     before_item();

@@ -17,6 +17,8 @@ public:
     JsonTextWriter(std::ostream* out, int indent);
 
     void scalar(const nlohmann::json& value);
+    // Any value; an array or an object laid out as the writer's own are.
+    void value(const nlohmann::json& value);
     void begin_array();
     void end_array();
     void begin_object();

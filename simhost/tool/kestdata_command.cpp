@@ -1,10 +1,9 @@
 // simhost kestdata set|show: a configuration section on the agent's directory object.
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <sstream>
 
 #include "common/utf16.h"
+#include "json_input.h"
 #include "kestdata_values.h"
 #include "machine/agent_configuration.h"
 #include "machine/organisation.h"
@@ -34,28 +33,21 @@ std::u16string section_name(const std::string& section)
     return *name;
 }
 
-machine::Blob read_bytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ToolError(file.string() + ": cannot be read");
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    machine::Blob blob(bytes.size());
-    std::memcpy(blob.data(), bytes.data(), bytes.size());
-    return blob;
-}
+// The most a values file or a raw section may hold: far more than any configuration, and
+// an input that never ends (a device, a pipe) is refused once it has given this much.
+constexpr std::size_t kMaxSectionFileBytes = 16 * 1024 * 1024;
 
-void set(machine::Database& database, const machine::Agent& agent, const std::u16string& section,
-         const std::optional<std::string>& raw, const std::optional<std::string>& file)
+machine::Blob section_blob(const std::u16string& section, const std::optional<std::string>& raw,
+                           const std::optional<std::string>& file)
 {
-    machine::Blob blob;
-    if (raw) {
-        blob = read_bytes(*raw);
-    } else {
-        auto encoded = encode_section(read_json_file(*file), section, JsonReader(*file));
-        blob.resize(encoded.size());
-        std::memcpy(blob.data(), encoded.data(), encoded.size());
+    if (raw) return read_bounded<machine::Blob>(*raw, kMaxSectionFileBytes);
+    std::vector<uint8_t> encoded;
+    {
+        std::istringstream text(read_bounded<std::string>(*file, kMaxSectionFileBytes));
+        encoded = encode_section(text, *file, section);
     }
-    machine::write_configuration_section(database, agent.object_id, section, blob);
+    const auto* bytes = reinterpret_cast<const std::byte*>(encoded.data());
+    return machine::Blob(bytes, bytes + encoded.size());
 }
 
 void show(machine::Database& database, const machine::Agent& agent, const std::u16string& section, bool json)
@@ -83,7 +75,8 @@ void run_kestdata(Arguments& arguments, const std::filesystem::path&)
     if (action == "set") {
         auto file = raw ? std::nullopt : std::optional(arguments.positional("values file (or --raw FILE)"));
         arguments.finish();
-        set(database, chosen_agent(database, service), section, raw, file);
+        auto agent = chosen_agent(database, service);
+        machine::write_configuration_section(database, agent.object_id, section, section_blob(section, raw, file));
     } else if (action == "show") {
         arguments.finish();
         if (raw) throw UsageError("--raw is for kestdata set");
@@ -97,8 +90,10 @@ const RegisterCommandGroup registration{{
     "kestdata",
     "  kestdata set FILE.json [--section KestData] [--service S]\n"
     "                                      write a configuration section of the agent from values\n"
+    "                                      (at most 16 MiB, nesting at most 1000 levels)\n"
     "  kestdata set --raw FILE [--section KestData] [--service S]\n"
-    "                                      write the bytes of FILE as the section unchanged\n"
+    "                                      write the bytes of FILE (at most 16 MiB) as the section\n"
+    "                                      unchanged\n"
     "  kestdata show [--section KestData] [--service S] [--json]\n",
     run_kestdata,
 }};

@@ -10,6 +10,8 @@
 #include "common/utf16.h"
 #include "mapi/stored_value.h"
 #include "simhost/section_blob.h"
+#include "json_input.h"
+#include "json_stream.h"
 #include "json_text_writer.h"
 #include "tool_command.h"
 
@@ -405,19 +407,56 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> encode_section(const nlohmann::json& values, std::u16string_view section, const JsonReader& reader)
-{
-    if (!values.is_array()) reader.fail("", "must be a JSON array of values");
-    mapi::PropertyArena arena;
-    Encoder encoder(reader, arena);
-    std::vector<SPropValue> props;
-    for (std::size_t index = 0; index < values.size(); ++index)
-        props.push_back(encoder.value(values[index], "[" + std::to_string(index) + "]", kFirstValueId + static_cast<ULONG>(index)));
-    try {
-        return section_blob::encode(section, props);
-    } catch (const std::invalid_argument& error) {
-        reader.fail("", error.what());
+namespace {
+
+// Takes the values of the file's array one at a time, each into the blob at once.
+class ValuesStream final : public JsonStream {
+public:
+    explicit ValuesStream(const std::string& file) : JsonStream(file), reader_(file) {}
+
+    std::vector<uint8_t> finish(std::u16string_view section)
+    {
+        if (!root().is_array()) reader_.fail("", "must be a JSON array of values");
+        try {
+            return writer_.finish(section);
+        } catch (const std::invalid_argument& error) {
+            reader_.fail("", error.what());
+        }
     }
+
+private:
+    ArrayElements elements_of(std::string_view key) override
+    {
+        return key.empty() ? ArrayElements::hand_over : ArrayElements::keep;
+    }
+    void take(nlohmann::json&& element) override { add(element); }
+    void take_member(std::string_view key, nlohmann::json&& value) override { object_[key] = std::move(value); }
+    void take_end() override { add(std::exchange(object_, nlohmann::json::object())); }
+
+    void add(const nlohmann::json& element)
+    {
+        mapi::PropertyArena arena;  // the value's data, copied into the blob before it goes
+        SPropValue value = Encoder(reader_, arena).value(element, element_path(), kFirstValueId + count_++);
+        try {
+            writer_.add(value);
+        } catch (const std::invalid_argument& error) {
+            reader_.fail(element_path(), error.what());
+        }
+    }
+
+    JsonReader reader_;
+    section_blob::Writer writer_;
+    nlohmann::json object_ = nlohmann::json::object();
+    ULONG count_ = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> encode_section(std::istream& in, const std::string& file, std::u16string_view section)
+{
+    ValuesStream stream(file);
+    stream.read(in);
+    return stream.finish(section);
 }
 
 namespace {

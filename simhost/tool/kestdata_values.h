@@ -7,18 +7,19 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <istream>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "json_input.h"
 
 namespace simhost::tool {
 
-// The section blob of the values; ToolError naming the file and value at fault.
-std::vector<uint8_t> encode_section(const nlohmann::json& values, std::u16string_view section, const JsonReader& reader);
+// The section blob of the values file read from `in` (named `file`), read as a stream: each
+// value is written into the blob as it is read and never kept, so that the memory a file
+// takes is that of its blob. ToolError naming the file and the line or the value at fault
+// (nesting past kMaxJsonDepth too, as it is read).
+std::vector<uint8_t> encode_section(std::istream& in, const std::string& file, std::u16string_view section);
 
 // Prints the values of a section blob in the JSON form above, the short way where one
 // exists: as an indented JSON array, or as a table of index and value. The blob is read

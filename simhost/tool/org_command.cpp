@@ -94,7 +94,8 @@ void run_org(Arguments& arguments, const std::filesystem::path&)
 
 const RegisterCommandGroup registration{{
     "org",
-    "  org load FILE.json                  add or replace the mail organisation\n",
+    "  org load FILE.json                  add or replace the mail organisation\n"
+    "                                      (arrays and objects nesting at most 1000 levels)\n",
     run_org,
 }};
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,28 @@ inline constexpr uint32_t version = 1;
 // Throws std::invalid_argument for a type the format does not list, a null pointer where
 // data is needed, or a blob that would not fit 32-bit offsets.
 std::vector<uint8_t> encode(std::u16string_view name, std::span<const SPropValue> values);
+
+// The same blob made a value at a time, for values read one by one that are never held
+// all at once: each value's bytes are copied in as it is added, so the caller may free its
+// data at once. Memory is that of the blob, twice at most while it is finished.
+class Writer {
+public:
+    Writer();
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Adds the next value; std::invalid_argument as for encode, after which the writer
+    // holds a part of the value and is of no further use.
+    void add(const SPropValue& value);
+    // The bytes the values take so far.
+    std::size_t size() const;
+    // The blob; the writer is left empty.
+    std::vector<uint8_t> finish(std::u16string_view name);
+
+private:
+    struct Areas;
+    std::unique_ptr<Areas> areas_;
+};
 
 }  // namespace simhost::section_blob

@@ -43,7 +43,7 @@ machine::Blob join_strings(const std::vector<std::string>& strings)
     return joined;
 }
 
-std::vector<std::string> split_strings(const machine::Blob& joined, int64_t count)
+std::vector<std::string> split_strings(const machine::Blob& joined)
 {
     std::vector<std::string> strings;
     std::string current;
@@ -55,13 +55,30 @@ std::vector<std::string> split_strings(const machine::Blob& joined, int64_t coun
         strings.push_back(std::move(current));
         current.clear();
     }
-    strings.resize(static_cast<std::size_t>(count));
     return strings;
 }
 
 constexpr std::string_view kRecordColumns =
     "SELECT record_number, time_generated, time_written, event_id, event_type, category, source, computer_name, "
     "string_count, strings, data FROM event_records ";
+
+// What makes a row no record, as only a hand-made change to the database can: a string
+// count that is not the strings it holds, or a time no file time holds; nullopt for a sound row.
+std::optional<std::string> damage_of(const machine::Row& row)
+{
+    int64_t count = row.integer(8);
+    machine::Blob joined = row.blob(9);
+    auto held = std::count(joined.begin(), joined.end(), std::byte{0});
+    if (count != held || count > 0xFFFF || (!joined.empty() && joined.back() != std::byte{0}))
+        return "its string count " + std::to_string(count) + " is not the " + std::to_string(held) +
+               " strings it holds";
+    for (int column : {1, 2}) {
+        int64_t micros = row.integer(column);
+        if (micros < machine::to_unix_micros(clock::kEarliest) || micros > machine::to_unix_micros(clock::kLatest))
+            return "its time " + std::to_string(micros) + " lies outside 1601 to 30828";
+    }
+    return std::nullopt;
+}
 
 EventRecord record_from(const machine::Row& row)
 {
@@ -74,7 +91,7 @@ EventRecord record_from(const machine::Row& row)
     record.category = static_cast<uint16_t>(row.integer(5));
     record.source = row.text(6);
     record.computer = row.text(7);
-    record.strings = split_strings(row.blob(9), row.integer(8));
+    record.strings = split_strings(row.blob(9));
     record.data = row.blob(10);
     return record;
 }
@@ -142,12 +159,25 @@ uint32_t EventLogStore::append(EventRecord record)
 std::vector<EventRecord> EventLogStore::list(const std::optional<std::string>& source)
 {
     std::vector<EventRecord> records;
-    for (const auto& row : database_.query(std::string(kRecordColumns) +
-                                               "WHERE computer_id = ? AND log = ? "
-                                               "AND (? IS NULL OR source = ? COLLATE NOCASE) ORDER BY record_number",
-                                           computerId_, log_, source, source))
-        records.push_back(record_from(row));
+    each(source, [&](EventRecord&& record) { records.push_back(std::move(record)); });
     return records;
+}
+
+void EventLogStore::each(const std::optional<std::string>& source, const std::function<void(EventRecord&&)>& visit,
+                         const DamagedRowVisit& damaged)
+{
+    auto statement = database_.prepare(std::string(kRecordColumns) +
+                                       "WHERE computer_id = ? AND log = ? "
+                                       "AND (? IS NULL OR source = ? COLLATE NOCASE) ORDER BY record_number");
+    statement.bind_all(computerId_, log_, source, source);
+    statement.each_row([&](const machine::RowView& view) {
+        machine::Row row = view.row();
+        if (auto damage = damage_of(row)) {
+            if (damaged) damaged(static_cast<uint32_t>(row.integer(0)), *damage);
+            return;
+        }
+        visit(record_from(row));
+    });
 }
 
 void EventLogStore::read_newest_below(int64_t below, const StoredRecordVisit& visit)

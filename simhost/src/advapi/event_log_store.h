@@ -59,6 +59,12 @@ public:
     uint32_t append(EventRecord record);
     // The records oldest first, of one source only when `source` is given (without regard to case).
     std::vector<EventRecord> list(const std::optional<std::string>& source = std::nullopt);
+    // The same records handed to `visit` one at a time as they are read, none kept, so that
+    // a listing of any length takes the memory of one record. A damaged row (one changed by
+    // hand) is passed over and named to `damaged`, when given, by its number and what is wrong.
+    using DamagedRowVisit = std::function<void(uint32_t recordNumber, const std::string& damage)>;
+    void each(const std::optional<std::string>& source, const std::function<void(EventRecord&&)>& visit,
+              const DamagedRowVisit& damaged = nullptr);
     // The records numbered below `below`, newest first, or above `above`, oldest first, to
     // `visit` until it says no more: one statement over the index, nothing copied.
     void read_newest_below(int64_t below, const StoredRecordVisit& visit);

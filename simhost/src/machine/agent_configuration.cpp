@@ -81,7 +81,7 @@ std::optional<std::u16string> section_name_of(const Blob& value)
     return std::nullopt;
 }
 
-void write_configuration_section(Database& database, int64_t objectId, std::u16string_view name, const Blob& blob)
+void write_configuration_section(Database& database, int64_t objectId, std::u16string_view name, Blob blob)
 {
     database.transaction([&] {
         uint16_t counterId = make_named_property_id(database, agent_configuration_name(kChangeCounterNumber));
@@ -92,11 +92,11 @@ void write_configuration_section(Database& database, int64_t objectId, std::u16s
             if (section_name_of(value) != name) {
                 sections.push_back(std::move(value));
             } else if (!placed) {
-                sections.push_back(blob);
+                sections.push_back(std::move(blob));
                 placed = true;
             }
         }
-        if (!placed) sections.push_back(blob);
+        if (!placed) sections.push_back(std::move(blob));
         set_object_property(database, objectId, {PROP_TAG(PT_MV_BINARY, sectionsId), mapi::pack_elements(sections)});
         uint32_t counter = change_counter(database, objectId) + 1;
         if (counter == 0) counter = 1;

@@ -35,7 +35,7 @@ uint32_t change_counter(Database& database, int64_t objectId);
 // Puts `blob` in place of the first value whose leading UTF-16 name is `name` (removing
 // the other values of that name), or after the last value, and moves the change counter
 // on, skipping 0; one transaction.
-void write_configuration_section(Database& database, int64_t objectId, std::u16string_view name, const Blob& blob);
+void write_configuration_section(Database& database, int64_t objectId, std::u16string_view name, Blob blob);
 
 // A replace of an organisation keeps the configuration of the objects that it has again,
 // so that an agent running meanwhile goes on reading it: before the site's objects go,

@@ -208,6 +208,36 @@ std::optional<int64_t> RowView::optional_integer(int column) const
     return integer(column);
 }
 
+Row RowView::row() const
+{
+    int columns = sqlite3_column_count(statement_);
+    std::vector<Value> values;
+    values.reserve(static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+        switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_INTEGER:
+            values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(statement_, column)));
+            break;
+        case SQLITE_FLOAT:
+            values.emplace_back(sqlite3_column_double(statement_, column));
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+            values.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const std::byte*>(sqlite3_column_blob(statement_, column));
+            values.emplace_back(Blob(bytes, bytes + sqlite3_column_bytes(statement_, column)));
+            break;
+        }
+        default:
+            values.emplace_back(std::monostate{});
+        }
+    }
+    return Row(std::move(values));
+}
+
 // ---- Statement
 
 Statement::Statement(Statement&& other) noexcept
@@ -315,34 +345,7 @@ bool Statement::next_row()
 std::vector<Row> Statement::rows()
 {
     std::vector<Row> result;
-    while (next_row()) {
-        int columns = sqlite3_column_count(statement_);
-        std::vector<Value> values;
-        values.reserve(static_cast<std::size_t>(columns));
-        for (int column = 0; column < columns; ++column) {
-            switch (sqlite3_column_type(statement_, column)) {
-            case SQLITE_INTEGER:
-                values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(statement_, column)));
-                break;
-            case SQLITE_FLOAT:
-                values.emplace_back(sqlite3_column_double(statement_, column));
-                break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-                values.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* bytes = static_cast<const std::byte*>(sqlite3_column_blob(statement_, column));
-                values.emplace_back(Blob(bytes, bytes + sqlite3_column_bytes(statement_, column)));
-                break;
-            }
-            default:
-                values.emplace_back(std::monostate{});
-            }
-        }
-        result.emplace_back(std::move(values));
-    }
+    while (next_row()) result.push_back(RowView(statement_).row());
     reset();
     return result;
 }

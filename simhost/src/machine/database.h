@@ -68,6 +68,8 @@ public:
     // The column's bytes where the statement holds them, valid until it moves on.
     std::string_view text(int column) const;
     std::span<const std::byte> blob(int column) const;
+    // The whole row, copied.
+    Row row() const;
 
 private:
     sqlite3_value* value_of(int column) const;

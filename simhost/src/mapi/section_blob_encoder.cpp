@@ -1,8 +1,11 @@
-// The encoder appends every target to the value area as it goes and patches offsets into
-// the records and element arrays by position, since appending may move the bytes.
+// The encoder writes the records and the data they point to into two areas as the values
+// come, offsets counted from the data's start, and patches offsets into the records and
+// element arrays by position, since appending may move the bytes. Once the count of
+// records is known, every offset moves on by the records' size.
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "simhost/section_blob.h"
 
@@ -13,8 +16,6 @@ constexpr std::size_t record_size = 16;
 
 class ValueArea {
 public:
-    explicit ValueArea(std::size_t records) : bytes_(records * record_size, 0) {}
-
     void put16(std::size_t at, uint16_t value)
     {
         bytes_[at] = static_cast<uint8_t>(value);
@@ -25,6 +26,11 @@ public:
         put16(at, static_cast<uint16_t>(value));
         put16(at + 2, static_cast<uint16_t>(value >> 16));
     }
+    uint32_t get32(std::size_t at) const
+    {
+        return bytes_[at] | bytes_[at + 1] << 8 | bytes_[at + 2] << 16 | static_cast<uint32_t>(bytes_[at + 3]) << 24;
+    }
+    void move32(std::size_t at, uint32_t by) { put32(at, get32(at) + by); }
     void put64(std::size_t at, uint64_t value)
     {
         put32(at, static_cast<uint32_t>(value));
@@ -140,75 +146,123 @@ void put_element(ValueArea& area, std::size_t at, ULONG base_type, const PV& val
     }
 }
 
-void put_value(ValueArea& area, std::size_t record, const SPropValue& prop)
+// Writes the value's record at `record` of `records`, its data into `area`.
+void put_value(ValueArea& records, ValueArea& area, std::size_t record, const SPropValue& prop)
 {
     const std::size_t at = record + 8;
     const PV& value = prop.Value;
     const ULONG type = PROP_TYPE(prop.ulPropTag);
-    area.put32(record, prop.ulPropTag);
+    records.put32(record, prop.ulPropTag);
     if ((type & MV_FLAG) != 0) {
         const ULONG base_type = type & ~MV_FLAG;
         const std::size_t element = wire_size(base_type);
         const ULONG count = value.MVl.cValues;  // every multi-valued member begins with its count
         uint32_t array = area.append(element * count);
-        area.put32(at, count);
-        area.put32(at + 4, array);
+        records.put32(at, count);
+        records.put32(at + 4, array);
         for (ULONG index = 0; index < count; ++index) put_element(area, array + element * index, base_type, value, index);
         return;
     }
     switch (type) {
-    case PT_I2: area.put16(at, static_cast<uint16_t>(value.i)); break;
-    case PT_BOOLEAN: area.put16(at, value.b); break;
-    case PT_LONG: area.put32(at, value.ul); break;
-    case PT_ERROR: area.put32(at, static_cast<uint32_t>(value.err)); break;
+    case PT_I2: records.put16(at, static_cast<uint16_t>(value.i)); break;
+    case PT_BOOLEAN: records.put16(at, value.b); break;
+    case PT_LONG: records.put32(at, value.ul); break;
+    case PT_ERROR: records.put32(at, static_cast<uint32_t>(value.err)); break;
     case PT_R4: {
         uint32_t bits;
         std::memcpy(&bits, &value.flt, 4);
-        area.put32(at, bits);
+        records.put32(at, bits);
         break;
     }
     case PT_DOUBLE:
     case PT_APPTIME: {
         uint64_t bits;
         std::memcpy(&bits, &value.dbl, 8);
-        area.put64(at, bits);
+        records.put64(at, bits);
         break;
     }
-    case PT_CURRENCY: area.put64(at, static_cast<uint64_t>(value.cur.int64)); break;
-    case PT_I8: area.put64(at, static_cast<uint64_t>(value.li)); break;
+    case PT_CURRENCY: records.put64(at, static_cast<uint64_t>(value.cur.int64)); break;
+    case PT_I8: records.put64(at, static_cast<uint64_t>(value.li)); break;
     case PT_SYSTIME:
-        area.put32(at, value.ft.dwLowDateTime);
-        area.put32(at + 4, value.ft.dwHighDateTime);
+        records.put32(at, value.ft.dwLowDateTime);
+        records.put32(at + 4, value.ft.dwHighDateTime);
         break;
-    case PT_STRING8: area.put32(at, append_string8(area, value.lpszA)); break;
-    case PT_UNICODE: area.put32(at, append_unicode(area, value.lpszW)); break;
+    case PT_STRING8: records.put32(at, append_string8(area, value.lpszA)); break;
+    case PT_UNICODE: records.put32(at, append_unicode(area, value.lpszW)); break;
     case PT_CLSID: {
         uint32_t offset = area.append(16);
         area.put_guid(offset, *require(value.lpguid));
-        area.put32(at, offset);
+        records.put32(at, offset);
         break;
     }
     case PT_BINARY: {
         uint32_t offset = area.append_bytes(value.bin.cb != 0 ? require(value.bin.lpb) : nullptr, value.bin.cb);
-        area.put32(at, value.bin.cb);
-        area.put32(at + 4, offset);
+        records.put32(at, value.bin.cb);
+        records.put32(at + 4, offset);
         break;
     }
     default: throw std::invalid_argument("section blob: type not in the format: " + std::to_string(type));
     }
 }
 
+// Moves every offset of the records, and of the element arrays they point to, on by `by`.
+void move_offsets(ValueArea& records, ValueArea& area, uint32_t by)
+{
+    for (std::size_t record = 0; record < records.bytes().size(); record += record_size) {
+        const std::size_t at = record + 8;
+        const ULONG type = PROP_TYPE(records.get32(record));
+        if ((type & MV_FLAG) != 0) {
+            const ULONG base_type = type & ~MV_FLAG;
+            const uint32_t count = records.get32(at);
+            const uint32_t array = records.get32(at + 4);
+            records.move32(at + 4, by);
+            for (uint32_t index = 0; index < count; ++index) {
+                if (base_type == PT_STRING8 || base_type == PT_UNICODE) area.move32(array + 4 * std::size_t{index}, by);
+                if (base_type == PT_BINARY) area.move32(array + 8 * std::size_t{index} + 4, by);
+            }
+        } else if (type == PT_STRING8 || type == PT_UNICODE || type == PT_CLSID) {
+            records.move32(at, by);
+        } else if (type == PT_BINARY) {
+            records.move32(at + 4, by);
+        }
+    }
+}
+
 }  // namespace
 
-std::vector<uint8_t> encode(std::u16string_view name, std::span<const SPropValue> values)
+struct Writer::Areas {
+    ValueArea records;
+    ValueArea data;
+};
+
+Writer::Writer() : areas_(std::make_unique<Areas>()) {}
+Writer::~Writer() = default;
+
+void Writer::add(const SPropValue& value)
+{
+    if (areas_->records.bytes().size() / record_size == UINT32_MAX / record_size)
+        throw std::invalid_argument("section blob: too many values");
+    std::size_t record = areas_->records.append(record_size);
+    put_value(areas_->records, areas_->data, record, value);
+}
+
+std::size_t Writer::size() const
+{
+    return areas_->records.bytes().size() + areas_->data.bytes().size();
+}
+
+std::vector<uint8_t> Writer::finish(std::u16string_view name)
 {
     if (name.find(u'\0') != std::u16string_view::npos)
         throw std::invalid_argument("section blob: the section name holds a NUL");
-    if (values.size() > UINT32_MAX / record_size) throw std::invalid_argument("section blob: too many values");
-    ValueArea area(values.size());
-    for (std::size_t index = 0; index < values.size(); ++index) put_value(area, index * record_size, values[index]);
+    Areas areas = std::exchange(*areas_, {});
+    auto& records = areas.records.bytes();
+    auto& data = areas.data.bytes();
+    if (records.size() + data.size() > UINT32_MAX) throw std::invalid_argument("section blob: value area over 4 GiB");
+    move_offsets(areas.records, areas.data, static_cast<uint32_t>(records.size()));
 
     std::vector<uint8_t> blob;
+    blob.reserve(2 * (name.size() + 1) + 12 + records.size() + data.size());
     auto put32 = [&blob](uint32_t value) {
         for (int shift = 0; shift < 32; shift += 8) blob.push_back(static_cast<uint8_t>(value >> shift));
     };
@@ -220,10 +274,19 @@ std::vector<uint8_t> encode(std::u16string_view name, std::span<const SPropValue
     blob.push_back(0);
     put32(marker);
     put32(version);
-    put32(static_cast<uint32_t>(values.size()));
-    blob.insert(blob.end(), area.bytes().begin(), area.bytes().end());
+    put32(static_cast<uint32_t>(records.size() / record_size));
+    blob.insert(blob.end(), records.begin(), records.end());
+    std::vector<uint8_t>().swap(records);
+    blob.insert(blob.end(), data.begin(), data.end());
     if (blob.size() > UINT32_MAX) throw std::invalid_argument("section blob: over 4 GiB");
     return blob;
+}
+
+std::vector<uint8_t> encode(std::u16string_view name, std::span<const SPropValue> values)
+{
+    Writer writer;
+    for (const SPropValue& value : values) writer.add(value);
+    return writer.finish(name);
 }
 
 }  // namespace simhost::section_blob

@@ -164,6 +164,9 @@ std::vector<Blob> unpack_elements(const Blob& column)
 Blob pack_elements(const std::vector<Blob>& elements)
 {
     Blob column;
+    std::size_t size = 4;
+    for (const Blob& element : elements) size += 4 + element.size();
+    column.reserve(size);
     append32(column, static_cast<uint32_t>(elements.size()));
     for (const Blob& element : elements) {
         append32(column, static_cast<uint32_t>(element.size()));
