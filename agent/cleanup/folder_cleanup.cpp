@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cleanup_report.h"
@@ -18,7 +20,7 @@ constexpr size_t cchMirrorName = 79 + 1;
 constexpr ULONG cMirrorLevelsMax = 50;
 constexpr int64_t cTicksPerDay = 864000000000;
 
-enum { iColEntryId, iColDeliveryTime, iColSize };
+enum { iColEntryId, iColDeliveryTime, iColSize, iColSearchKey };
 
 BOOL FIsSystemCleanupName(const SPropValue& value)
 {
@@ -35,6 +37,74 @@ void CountDisposed(ULONG cItems, uint64_t cbItems, CleanupStats* lpStats)
         lpStats->cbMoved += cbItems;
     }
     lpStats->cItemsPass += cItems;
+}
+
+// Which listed items the folder holds now: an entry ID names an item only until it moves.
+std::vector<BOOL> ItemsPresent(LPMAPIFOLDER lpFolder, LPENTRYLIST lpEntries)
+{
+    std::vector<BOOL> rgfPresent(lpEntries->cValues, FALSE);
+    for (ULONG i = 0; i < lpEntries->cValues; i++) {
+        ULONG ulObjType = 0;
+        LPUNKNOWN lpItem = nullptr;
+        if (SUCCEEDED(lpFolder->OpenEntry(lpEntries->lpbin[i].cb, reinterpret_cast<LPENTRYID>(lpEntries->lpbin[i].lpb),
+                                          nullptr, 0, &ulObjType, &lpItem))) {
+            lpItem->Release();
+            rgfPresent[i] = TRUE;
+        }
+    }
+    return rgfPresent;
+}
+
+// Just before a move: the target's contents table, read up to its newest row, so that
+// reading on gives only what arrives after it. Null when the table cannot be read; the
+// move goes ahead either way.
+LPMAPITABLE LpMarkArrivals(LPMAPIFOLDER lpTarget)
+{
+    LPMAPITABLE lpTable = nullptr;
+    LPSRowSet lpRows = nullptr;
+    SizedSPropTagArray<1> columns{1, {PR_SEARCH_KEY}};
+    HRESULT hr = lpTarget->GetContentsTable(0, &lpTable);
+    if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
+    if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_END, -1, nullptr);
+    if (SUCCEEDED(hr)) hr = lpTable->QueryRows(1, 0, &lpRows);
+    if (lpRows != nullptr) FreeProws(lpRows);
+    if (FAILED(hr) && lpTable != nullptr) {
+        lpTable->Release();
+        lpTable = nullptr;
+    }
+    return lpTable;
+}
+
+// Which of the items gone from the source arrived through the arrivals table, each known
+// by its search key (an item and its copies share one, so each row takes one item). FALSE
+// when the table could not be read to its end.
+BOOL FReadArrivals(LPMAPITABLE lpArrivals, const std::vector<CollectedItem>& rgItems, const std::vector<BYTE>& rgbKeys,
+                   const std::vector<BOOL>& rgfGone, std::vector<BOOL>* lprgfArrived)
+{
+    std::unordered_multimap<std::string_view, ULONG> awaited;
+    for (ULONG i = 0; i < rgItems.size(); i++) {
+        if (rgfGone[i] && rgItems[i].cbKey > 0)
+            awaited.emplace(std::string_view(reinterpret_cast<const char*>(rgbKeys.data()) + rgItems[i].ibKey,
+                                             rgItems[i].cbKey),
+                            i);
+    }
+    lprgfArrived->assign(rgItems.size(), FALSE);
+    while (!awaited.empty()) {
+        LPSRowSet lpRows = nullptr;
+        HRESULT hr = HrQueryRowBatch(lpArrivals, cRowsPerBatch, &lpRows);
+        if (hr == E_AGENT_END_OF_TABLE) break;
+        if (FAILED(hr)) return FALSE;
+        for (ULONG iRow = 0; iRow < lpRows->cRows; iRow++) {
+            const SPropValue& key = lpRows->aRow[iRow].lpProps[0];
+            if (PROP_TYPE(key.ulPropTag) != PT_BINARY) continue;
+            auto found = awaited.find(std::string_view(reinterpret_cast<const char*>(key.Value.bin.lpb), key.Value.bin.cb));
+            if (found == awaited.end()) continue;
+            (*lprgfArrived)[found->second] = TRUE;
+            awaited.erase(found);
+        }
+        FreeProws(lpRows);
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -108,9 +178,12 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
     LPSRowSet lpRows = nullptr;
     LPENTRYLIST lpEntries = nullptr;
     std::vector<CollectedItem> rgItems;
+    std::vector<BYTE> rgbKeys;
     ULONG cFolderItems = 0;
     uint64_t cbFolderItems = 0;
-    SizedSPropTagArray<3> columns{3, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE}};
+    // The search key is read for the count after a partial completion: it is what names an
+    // item once it has moved.
+    SizedSPropTagArray<4> columns{4, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SEARCH_KEY}};
     SizedSSortOrderSet<1> sort{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
 
     HRESULT hr = lpFolder->lpFolder->GetContentsTable(MAPI_DEFERRED_ERRORS, &lpTable);
@@ -141,7 +214,10 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
                                       : HrAddToEntryIdList(entryId.cb, entryId.lpb, lpEntries);
             if (FAILED(hr)) break;
             ULONG cbItem = PROP_TYPE(lpProps[iColSize].ulPropTag) == PT_LONG ? lpProps[iColSize].Value.ul : 0;
-            rgItems.push_back({lpProps[iColDeliveryTime].Value.ft, cbItem});
+            const SPropValue& key = lpProps[iColSearchKey];
+            ULONG cbKey = PROP_TYPE(key.ulPropTag) == PT_BINARY ? key.Value.bin.cb : 0;
+            rgItems.push_back({cbItem, rgbKeys.size(), cbKey});
+            if (cbKey > 0) rgbKeys.insert(rgbKeys.end(), key.Value.bin.lpb, key.Value.bin.lpb + cbKey);
             cbFolderItems += cbItem;
             cFolderItems++;
             // The limit bounds the work, so it counts what was collected.
@@ -156,13 +232,13 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
     }
 
     if (SUCCEEDED(hr) && cFolderItems > 0) {
-        LPMAPIFOLDER lpTarget = nullptr;
-        hr = HrDisposeMessages(lpTop, lpFolder, lpEntries, lpStats, &lpTarget);
+        DisposalBaseline baseline;
+        hr = HrDisposeMessages(lpTop, lpFolder, lpEntries, lpStats, &baseline);
         // The run's counts and the report take the items only once they have really been
-        // moved or deleted: after a partial completion, only those that went.
+        // moved or deleted: after a partial completion, only those this call moved or deleted.
         if (hr == MAPI_W_PARTIAL_COMPLETION)
-            CountItemsGone(lpFolder->lpFolder, lpTarget, lpEntries, rgItems, &cFolderItems, &cbFolderItems);
-        if (lpTarget != nullptr) lpTarget->Release();
+            CountItemsGone(lpFolder->lpFolder, lpEntries, rgItems, rgbKeys, baseline, &cFolderItems, &cbFolderItems);
+        if (baseline.lpArrivals != nullptr) baseline.lpArrivals->Release();
         if (SUCCEEDED(hr) && cFolderItems > 0) {
             CountDisposed(cFolderItems, cbFolderItems, lpStats);
             hr = HrAddReportLine(cFolderItems, lpFolder, lpStats);
@@ -188,13 +264,18 @@ HRESULT HrQueryRowBatch(LPMAPITABLE lpTable, ULONG cRows, LPSRowSet* lppRows)
 }
 
 HRESULT HrDisposeMessages(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, CleanupStats* lpStats,
-                          LPMAPIFOLDER* lppTarget)
+                          DisposalBaseline* lpBaseline)
 {
-    *lppTarget = nullptr;
     if (lpEntries == nullptr) return E_AGENT_END_OF_TABLE;
-    if (lpStats->ulMode == ulModeDelete) return HrDeleteMessages(lpFolder, lpEntries);
-    if (lpStats->ulMode == ulModeDeletedItems) return HrMoveToDeletedItems(lpTop, lpFolder, lpEntries, lppTarget);
-    return HrMoveToCleanupFolder(lpTop, lpFolder, lpEntries, lppTarget);
+    if (lpStats->ulMode == ulModeDelete) {
+        // A deletion leaves nothing to find afterwards: what the folder still holds is
+        // taken just before it.
+        lpBaseline->rgfPresent = ItemsPresent(lpFolder->lpFolder, lpEntries);
+        return HrDeleteMessages(lpFolder, lpEntries);
+    }
+    if (lpStats->ulMode == ulModeDeletedItems)
+        return HrMoveToDeletedItems(lpTop, lpFolder, lpEntries, &lpBaseline->lpArrivals);
+    return HrMoveToCleanupFolder(lpTop, lpFolder, lpEntries, &lpBaseline->lpArrivals);
 }
 
 HRESULT HrDeleteMessages(CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
@@ -202,21 +283,17 @@ HRESULT HrDeleteMessages(CMapiFolder* lpFolder, LPENTRYLIST lpEntries)
     return lpFolder->lpFolder->DeleteMessages(lpEntries, 0, nullptr, 0);
 }
 
-HRESULT HrMoveToDeletedItems(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, LPMAPIFOLDER* lppTarget)
+HRESULT HrMoveToDeletedItems(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, LPMAPITABLE* lppArrivals)
 {
     CDeletedItemsFolder deletedItems(static_cast<CMsgStore*>(lpTop->lpParent));
     HRESULT hr = deletedItems.HrOpen(MAPI_MODIFY);
     if (FAILED(hr)) return hr;
-    hr = lpFolder->lpFolder->CopyMessages(lpEntries, &IID_IMAPIFolder, deletedItems.lpFolder, 0, nullptr,
-                                          MESSAGE_MOVE | MAPI_DECLINE_OK);
-    if (hr == MAPI_W_PARTIAL_COMPLETION) {
-        deletedItems.lpFolder->AddRef();
-        *lppTarget = deletedItems.lpFolder;
-    }
-    return hr;
+    *lppArrivals = LpMarkArrivals(deletedItems.lpFolder);
+    return lpFolder->lpFolder->CopyMessages(lpEntries, &IID_IMAPIFolder, deletedItems.lpFolder, 0, nullptr,
+                                            MESSAGE_MOVE | MAPI_DECLINE_OK);
 }
 
-HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, LPMAPIFOLDER* lppTarget)
+HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, LPMAPITABLE* lppArrivals)
 {
     LPMAPIFOLDER lpTarget = nullptr;
     HRESULT hr = lpTop->lpFolder->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>(szSystemCleanup),
@@ -268,65 +345,26 @@ HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRY
             lpTarget = lpChild;
         }
     }
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
+        *lppArrivals = LpMarkArrivals(lpTarget);
         hr = lpFolder->lpFolder->CopyMessages(lpEntries, &IID_IMAPIFolder, lpTarget, 0, nullptr,
                                               MESSAGE_MOVE | MAPI_DECLINE_OK);
-    if (hr == MAPI_W_PARTIAL_COMPLETION) {
-        *lppTarget = lpTarget;
-        return hr;
     }
     lpTarget->Release();
     return hr;
 }
 
-void CountItemsGone(LPMAPIFOLDER lpSource, LPMAPIFOLDER lpTarget, LPENTRYLIST lpEntries,
-                    const std::vector<CollectedItem>& rgItems, ULONG* lpcItems, uint64_t* lpcbItems)
+void CountItemsGone(LPMAPIFOLDER lpSource, LPENTRYLIST lpEntries, const std::vector<CollectedItem>& rgItems,
+                    const std::vector<BYTE>& rgbKeys, const DisposalBaseline& baseline, ULONG* lpcItems,
+                    uint64_t* lpcbItems)
 {
-    // An entry ID names an item only until it moves, so one that still opens is still in
-    // the source folder.
-    std::vector<BOOL> rgfGone(lpEntries->cValues, FALSE);
-    ULONG cGone = 0;
-    for (ULONG i = 0; i < lpEntries->cValues; i++) {
-        ULONG ulObjType = 0;
-        LPUNKNOWN lpItem = nullptr;
-        if (SUCCEEDED(lpSource->OpenEntry(lpEntries->lpbin[i].cb, reinterpret_cast<LPENTRYID>(lpEntries->lpbin[i].lpb),
-                                          nullptr, 0, &ulObjType, &lpItem))) {
-            lpItem->Release();
-            continue;
-        }
-        rgfGone[i] = TRUE;
-        cGone++;
-    }
-
-    // A move: the items that went arrived last in the target, with their delivery time and
-    // size; the newest cGone items of the target are looked at for them.
-    if (lpTarget != nullptr && cGone > 0) {
-        std::vector<BOOL> rgfArrived(lpEntries->cValues, FALSE);
-        LPMAPITABLE lpTable = nullptr;
-        LPSRowSet lpRows = nullptr;
-        SizedSPropTagArray<2> columns{2, {PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE}};
-        HRESULT hr = lpTarget->GetContentsTable(0, &lpTable);
-        if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
-        if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_END, -static_cast<LONG>(cGone), nullptr);
-        if (SUCCEEDED(hr)) hr = lpTable->QueryRows(static_cast<LONG>(cGone), 0, &lpRows);
-        for (ULONG iRow = 0; SUCCEEDED(hr) && iRow < lpRows->cRows; iRow++) {
-            const SPropValue* lpProps = lpRows->aRow[iRow].lpProps;
-            if (PROP_TYPE(lpProps[0].ulPropTag) != PT_SYSTIME) continue;
-            ULONG cb = PROP_TYPE(lpProps[1].ulPropTag) == PT_LONG ? lpProps[1].Value.ul : 0;
-            for (ULONG i = 0; i < lpEntries->cValues; i++) {
-                if (rgfGone[i] && !rgfArrived[i] && rgItems[i].cb == cb &&
-                    rgItems[i].ftDelivery.dwLowDateTime == lpProps[0].Value.ft.dwLowDateTime &&
-                    rgItems[i].ftDelivery.dwHighDateTime == lpProps[0].Value.ft.dwHighDateTime) {
-                    rgfArrived[i] = TRUE;
-                    break;
-                }
-            }
-        }
-        if (lpRows != nullptr) FreeProws(lpRows);
-        if (lpTable != nullptr) lpTable->Release();
-        // Without the target's rows nothing better is known than what left the source.
-        if (SUCCEEDED(hr)) rgfGone = rgfArrived;
-    }
+    std::vector<BOOL> rgfGone = ItemsPresent(lpSource, lpEntries);
+    for (ULONG i = 0; i < lpEntries->cValues; i++)
+        rgfGone[i] = !rgfGone[i] && (baseline.rgfPresent.empty() || baseline.rgfPresent[i]);
+    // Without the target's rows nothing better is known than what left the source.
+    std::vector<BOOL> rgfArrived;
+    if (baseline.lpArrivals != nullptr && FReadArrivals(baseline.lpArrivals, rgItems, rgbKeys, rgfGone, &rgfArrived))
+        rgfGone = rgfArrived;
 
     *lpcItems = 0;
     *lpcbItems = 0;

@@ -17,24 +17,36 @@ HRESULT HrProcessFolderTree(CMapiFolder* lpTop, CMapiFolder* lpFolder, CleanupSt
 HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, CleanupStats* lpStats);
 // The next cRows rows; E_AGENT_END_OF_TABLE at the end, E_FAIL when the read fails.
 HRESULT HrQueryRowBatch(LPMAPITABLE lpTable, ULONG cRows, LPSRowSet* lppRows);
-// The moves hand back, in *lppTarget, the folder they moved into when only part of the
-// list moved, so that what really arrived there can be counted (null otherwise).
+// What is known of the listed items just before they are moved or deleted, so that after
+// a partial completion only what the call itself did is counted.
+struct DisposalBaseline {
+    // A move: the target's contents, read up to its newest row before the move, so that
+    // reading on gives what arrived since (null when that could not be read).
+    LPMAPITABLE lpArrivals = nullptr;
+    // A deletion: which listed items the folder still held.
+    std::vector<BOOL> rgfPresent;
+};
 HRESULT HrDisposeMessages(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, CleanupStats* lpStats,
-                          LPMAPIFOLDER* lppTarget);
+                          DisposalBaseline* lpBaseline);
 HRESULT HrDeleteMessages(CMapiFolder* lpFolder, LPENTRYLIST lpEntries);
-HRESULT HrMoveToDeletedItems(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, LPMAPIFOLDER* lppTarget);
-HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries, LPMAPIFOLDER* lppTarget);
+HRESULT HrMoveToDeletedItems(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries,
+                             LPMAPITABLE* lppArrivals);
+HRESULT HrMoveToCleanupFolder(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST lpEntries,
+                              LPMAPITABLE* lppArrivals);
 // An item of a folder's list, as its row gave it.
 struct CollectedItem {
-    FILETIME ftDelivery;
     ULONG cb;
+    size_t ibKey;  // its search key in the folder's key bytes
+    ULONG cbKey;   // 0 when the row gave none
 };
 // After a move or deletion that reports a partial completion: the number and size of the
-// listed items that really went. An item the source still holds did not go; with a
-// target (a move), an item went only when it arrived there, so one taken away by its
-// owner before the move is not counted.
-void CountItemsGone(LPMAPIFOLDER lpSource, LPMAPIFOLDER lpTarget, LPENTRYLIST lpEntries,
-                    const std::vector<CollectedItem>& rgItems, ULONG* lpcItems, uint64_t* lpcbItems);
+// listed items that this call moved or deleted. An item the source still holds did not go,
+// nor did one that was gone before the call: a deletion counts only what the folder held
+// just before it, and a move only what arrived in the target since then, known by its
+// search key, which the store keeps across a move.
+void CountItemsGone(LPMAPIFOLDER lpSource, LPENTRYLIST lpEntries, const std::vector<CollectedItem>& rgItems,
+                    const std::vector<BYTE>& rgbKeys, const DisposalBaseline& baseline, ULONG* lpcItems,
+                    uint64_t* lpcbItems);
 void GetFolderAgeLimit(CMapiFolder* lpFolder, CleanupStats* lpStats, ULONG* lpcDays);
 // TRUE when an item delivered at ftDelivery is more than cDays days old now. A limit
 // too large to express as a time span is never reached.

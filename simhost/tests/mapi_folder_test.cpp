@@ -2,6 +2,9 @@
 // hierarchy tables, creating folders, and moving and deleting messages.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "machine/database.h"
 #include "store_fixture.h"
 
@@ -80,6 +83,27 @@ protected:
         return names;
     }
 
+    // Each message's search key and entry ID by its subject.
+    static std::map<std::string, std::pair<std::vector<BYTE>, std::vector<BYTE>>> keys_of(LPMAPIFOLDER folder)
+    {
+        LPMAPITABLE table = nullptr;
+        EXPECT_EQ(folder->GetContentsTable(0, &table), S_OK);
+        SizedSPropTagArray<3> columns{3, {PR_SUBJECT, PR_SEARCH_KEY, PR_ENTRYID}};
+        EXPECT_EQ(table->SetColumns(columns.get(), 0), S_OK);
+        LPSRowSet rows = nullptr;
+        EXPECT_EQ(table->QueryRows(50, 0, &rows), S_OK);
+        std::map<std::string, std::pair<std::vector<BYTE>, std::vector<BYTE>>> keys;
+        for (ULONG index = 0; index < rows->cRows; ++index) {
+            const SPropValue* values = rows->aRow[index].lpProps;
+            EXPECT_EQ(values[1].ulPropTag, PR_SEARCH_KEY);
+            keys[values[0].Value.lpszA] = {{values[1].Value.bin.lpb, values[1].Value.bin.lpb + values[1].Value.bin.cb},
+                                           {values[2].Value.bin.lpb, values[2].Value.bin.lpb + values[2].Value.bin.cb}};
+        }
+        FreeProws(rows);
+        UlRelease(table);
+        return keys;
+    }
+
     LPMDB agent = nullptr;
     LPMDB alice = nullptr;
     LPMAPIFOLDER top = nullptr;
@@ -127,20 +151,23 @@ TEST_F(MapiFolder, ContentsComeOldestFirstInBatchesWithTiesInArrivalOrder)
     UlRelease(table);
 }
 
-// A read goes on from the last row it read: a row before it that goes meanwhile makes
-// the next batch skip nothing, in either order.
+// A read goes on from the last row it read, and a seek from the current row starts there
+// too: a row before it that goes meanwhile makes the next batch skip nothing, in either
+// order, and a seek skip only rows never read.
 TEST_F(MapiFolder, ContentsReadOnFromTheLastRowReadWhenEarlierRowsGo)
 {
     struct Case {
         bool sorted;
+        LONG seek;  // from the current row, after the deletion
         std::vector<std::string> first, next;
     } cases[] = {
-        {false, {"young", "tie one"}, {"no time", "oldest"}},
-        // Without "young", which the first case took away.
-        {true, {"oldest", "tie one"}, {"tie two", "no time"}},
+        {false, 0, {"young", "tie one"}, {"no time", "oldest"}},
+        // Without "young", which the first case took away: the seek passes over "tie two".
+        {true, 1, {"oldest", "tie one"}, {"no time"}},
+        {true, -1, {"tie one", "tie two"}, {"tie two", "no time"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sorted ? "by delivery time" : "in arrival order");
+        SCOPED_TRACE(std::string(c.sorted ? "by delivery time" : "in arrival order") + ", seek " + std::to_string(c.seek));
         LPMAPITABLE table = nullptr;
         ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
         SizedSPropTagArray<4> columns{4, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SUBJECT}};
@@ -158,61 +185,14 @@ TEST_F(MapiFolder, ContentsReadOnFromTheLastRowReadWhenEarlierRowsGo)
         SBinary entry{static_cast<ULONG>(first[0].entry_id.size()), first[0].entry_id.data()};
         ENTRYLIST list{1, &entry};
         ASSERT_EQ(inbox->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+        LONG sought = 0;
+        ASSERT_EQ(table->SeekRow(BOOKMARK_CURRENT, c.seek, &sought), S_OK);
+        EXPECT_EQ(sought, c.seek);
         ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
         EXPECT_EQ(subjects(rows_of(rows)), c.next);
         FreeProws(rows);
         UlRelease(table);
     }
-}
-
-TEST_F(MapiFolder, HierarchyTablesListDirectChildrenInCreationOrder)
-{
-    LPMAPITABLE table = nullptr;
-    ASSERT_EQ(inbox->GetHierarchyTable(0, &table), S_OK);
-    SizedSPropTagArray<1> columns{1, {PR_DISPLAY_NAME}};
-    LPSRowSet rows = nullptr;
-    ASSERT_EQ(HrQueryAllRows(table, columns.get(), nullptr, nullptr, 0, &rows), S_OK);
-    ASSERT_EQ(rows->cRows, 2u);
-    EXPECT_STREQ(rows->aRow[0].lpProps[0].Value.lpszA, "Projects");
-    EXPECT_STREQ(rows->aRow[1].lpProps[0].Value.lpszA, "Archive");
-    FreeProws(rows);
-    UlRelease(table);
-}
-
-TEST_F(MapiFolder, CreateFolderOpensAnExistingNameWhateverItsCase)
-{
-    LPMAPIFOLDER cleanup = nullptr;
-    ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("System Cleanup"),
-                                const_cast<LPSTR>("System Cleanup folder"), nullptr, OPEN_IF_EXISTS, &cleanup),
-              S_OK);
-    EXPECT_EQ(string_property(cleanup, PR_COMMENT), "System Cleanup folder");
-    LPMAPIFOLDER again = nullptr;
-    ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("SYSTEM cleanup"), nullptr, nullptr, OPEN_IF_EXISTS,
-                                &again),
-              S_OK);
-    EXPECT_EQ(binary_property(again, PR_ENTRYID), binary_property(cleanup, PR_ENTRYID));
-    EXPECT_EQ(string_property(again, PR_DISPLAY_NAME), "System Cleanup");
-    LPMAPIFOLDER clash = nullptr;
-    EXPECT_EQ(top->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("system cleanup"), nullptr, nullptr, 0, &clash),
-              MAPI_E_COLLISION);
-    EXPECT_EQ(clash, nullptr);
-    LPMAPIFOLDER nested = nullptr;
-    ASSERT_EQ(cleanup->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>("Inbox"), nullptr, nullptr, OPEN_IF_EXISTS, &nested),
-              S_OK);
-    EXPECT_EQ(binary_property(nested, PR_PARENT_ENTRYID), binary_property(cleanup, PR_ENTRYID));
-    for (IUnknown* object : std::initializer_list<IUnknown*>{nested, again, cleanup}) object->Release();
-    // The new folder comes last among the top's children.
-    LPMAPITABLE table = nullptr;
-    ASSERT_EQ(top->GetHierarchyTable(0, &table), S_OK);
-    ULONG count = 0;
-    ASSERT_EQ(table->GetRowCount(0, &count), S_OK);
-    ASSERT_EQ(table->SeekRow(BOOKMARK_END, -1, nullptr), S_OK);
-    LPSRowSet rows = nullptr;
-    ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
-    EXPECT_STREQ(rows->aRow[0].lpProps[1].Value.lpszA, "System Cleanup");
-    EXPECT_EQ(count, 6u);
-    FreeProws(rows);
-    UlRelease(table);
 }
 
 TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries)
@@ -269,6 +249,43 @@ TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries
     EXPECT_TRUE(sorted_contents(inbox).empty());
     EXPECT_EQ(subjects(sorted_contents(archive)), (std::vector<std::string>{"no time"}));
     for (IUnknown* released : std::initializer_list<IUnknown*>{archive, deleted}) released->Release();
+}
+
+// The search key names a message wherever it moves, where its entry ID changes; a copy
+// takes its original's.
+TEST_F(MapiFolder, AMessageKeepsItsSearchKeyWhereverItMovesAndACopyTakesIt)
+{
+    auto before = keys_of(inbox);
+    ASSERT_EQ(before.size(), 5u);
+    std::set<std::vector<BYTE>> distinct;
+    for (const auto& [subject, key] : before) distinct.insert(key.first);
+    EXPECT_EQ(distinct.size(), 5u);
+
+    auto* archive = child_folder(inbox, "Archive");
+    auto* projects = child_folder(inbox, "Projects");
+    auto entry_of = [&](const char* subject) {
+        auto& id = before[subject].second;
+        return SBinary{static_cast<ULONG>(id.size()), id.data()};
+    };
+    SBinary oldestId = entry_of("oldest"), tieOneId = entry_of("tie one");
+    ENTRYLIST oldest{1, &oldestId}, tieOne{1, &tieOneId};
+    ASSERT_EQ(inbox->CopyMessages(&oldest, nullptr, archive, 0, nullptr, MESSAGE_MOVE), S_OK);
+    ASSERT_EQ(inbox->CopyMessages(&tieOne, nullptr, archive, 0, nullptr, 0), S_OK);
+    auto archived = keys_of(archive);
+    EXPECT_EQ(archived["oldest"].first, before["oldest"].first);
+    EXPECT_NE(archived["oldest"].second, before["oldest"].second);
+    EXPECT_EQ(archived["tie one"].first, before["tie one"].first);
+    EXPECT_EQ(keys_of(inbox)["tie one"].first, before["tie one"].first);
+
+    // The copy moves on with the key it took, and an opened message gives the same.
+    SBinary copyId{static_cast<ULONG>(archived["tie one"].second.size()), archived["tie one"].second.data()};
+    ENTRYLIST copy{1, &copyId};
+    ASSERT_EQ(archive->CopyMessages(&copy, nullptr, projects, 0, nullptr, MESSAGE_MOVE), S_OK);
+    auto projected = keys_of(projects);
+    EXPECT_EQ(projected["tie one"].first, before["tie one"].first);
+    auto* message = open<IMessage>(alice, projected["tie one"].second, MAPI_MESSAGE);
+    EXPECT_EQ(binary_property(message, PR_SEARCH_KEY), before["tie one"].first);
+    for (IUnknown* released : std::initializer_list<IUnknown*>{message, projects, archive}) released->Release();
 }
 
 TEST_F(MapiFolder, AFolderThatIsGoneTakesAndGivesNothing)

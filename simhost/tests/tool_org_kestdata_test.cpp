@@ -201,9 +201,8 @@ TEST_F(ToolOrganisation, ShowRefusesValuesThatTakeMoreThanTheValueArea)
 
 TEST_F(ToolOrganisation, LoadWritesTheSiteAndTheAgentsObject)
 {
+    // Loading again replaces the organisation.
     ASSERT_EQ(run({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"}).exit_code, 0);
-    // Loading again replaces the organisation, configuration included.
-    ASSERT_EQ(run({"kestdata", "set", file("a.json", R"(["x"])")}).exit_code, 0);
     ASSERT_EQ(run({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"}).exit_code, 0);
 
     auto database = simhost::machine::Database::open_machine();
@@ -347,6 +346,83 @@ TEST_F(ToolOrganisation, AnOrganisationOfAnyDepthCanBeReplaced)
     auto database = simhost::machine::Database::open_machine();
     EXPECT_FALSE(simhost::machine::find_directory_object(database, "/o=Org/ou=Site/cn=Deep0"));
     EXPECT_EQ(database.query_one("SELECT count(*) FROM mail_folders WHERE name = 'Level'")->integer(0), 0);
+}
+
+// An agent that runs while its organisation is loaded again goes on reading its
+// configuration: a replace keeps the object, its id and its configuration when the new
+// organisation has its DN again, and says which configuration it drops when not.
+TEST_F(ToolOrganisation, AReplaceKeepsTheConfigurationOfAnObjectStillThereAndNamesWhatItDrops)
+{
+    const std::string example = std::string(EXAMPLES_DIR) + "/organisation.json";
+    auto withoutAgent = nlohmann::json::parse(std::ifstream(example));
+    withoutAgent.erase("agent");
+    ASSERT_EQ(run({"org", "load", example}).exit_code, 0);
+    ASSERT_EQ(run({"kestdata", "set", file("a.json", R"(["x"])")}).exit_code, 0);
+    auto agent_object = [] {
+        auto database = simhost::machine::Database::open_machine();
+        auto agents = simhost::machine::list_agents(database);
+        return agents.empty() ? std::optional<int64_t>() : agents[0].object_id;
+    };
+    int64_t object = agent_object().value();
+
+    struct Case {
+        const char* what;
+        std::string file;
+        bool kept;
+        std::string err;
+    } cases[] = {
+        {"the same organisation", example, true, ""},
+        {"an organisation without the agent", file("without.json", withoutAgent.dump()), false,
+         "org load: /o=Org/ou=Site/cn=Recipients/cn=Tarnwick is no longer in the organisation: its configuration "
+         "(sections KestData) was dropped\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto loaded = run({"org", "load", c.file});
+        ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
+        EXPECT_EQ(loaded.err, c.err);
+        auto shown = run({"kestdata", "show", "--json"});
+        EXPECT_EQ(shown.exit_code == 0, c.kept) << shown.err;
+        if (!c.kept) continue;
+        EXPECT_EQ(nlohmann::json::parse(shown.out), nlohmann::json::parse(R"(["x"])"));
+        EXPECT_EQ(agent_object(), object);
+        auto database = simhost::machine::Database::open_machine();
+        EXPECT_EQ(simhost::machine::change_counter(database, object), 1u);
+    }
+    // Back again, the agent's object starts without a configuration.
+    ASSERT_EQ(run({"org", "load", example}).exit_code, 0);
+    auto database = simhost::machine::Database::open_machine();
+    EXPECT_TRUE(simhost::machine::configuration_sections(database, agent_object().value()).empty());
+}
+
+// The load writes without the references' row by row checks, and checks them all before
+// it commits: a load that would leave a row referring to nothing is refused whole.
+TEST_F(ToolOrganisation, ALoadThatWouldLeaveAReferenceToNothingIsRefusedAndWritesNothing)
+{
+    auto other = small_organisation();
+    other.replace(other.find("\"Org\""), 5, "\"Other\"");
+    ASSERT_EQ(run({"org", "load", file("org.json", small_organisation())}).exit_code, 0);
+    ASSERT_EQ(run({"org", "load", file("other.json", other)}).exit_code, 0);
+    // A row of the other organisation refers to Alice of the first, as a hand-made
+    // database could.
+    {
+        auto database = simhost::machine::Database::open_machine();
+        database.run("UPDATE directory_objects SET parent_id = (SELECT id FROM directory_objects WHERE dn = "
+                     "'/o=Org/ou=Site/cn=Recipients/cn=AliceA') WHERE dn = '/o=Other/ou=Site/cn=Recipients/cn=AliceA'");
+    }
+    auto alice = [] {
+        auto database = simhost::machine::Database::open_machine();
+        return simhost::machine::find_directory_object(database, "/o=Org/ou=Site/cn=Recipients/cn=AliceA").value().id;
+    };
+    int64_t before = alice();
+
+    auto refused = run({"org", "load", file("new.json", small_organisation(R"([{"name": "Projects"}])"))});
+    EXPECT_NE(refused.exit_code, 0);
+    EXPECT_NE(refused.err.find("a row of directory_objects"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+    EXPECT_EQ(alice(), before);
+    auto database = simhost::machine::Database::open_machine();
+    EXPECT_EQ(database.query_one("SELECT count(*) FROM mail_folders WHERE name = 'Projects'")->integer(0), 0);
 }
 
 TEST_F(ToolOrganisation, ALoadKilledPartWayLeavesTheOldOrganisationWhole)

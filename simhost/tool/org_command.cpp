@@ -48,6 +48,7 @@ void load(const std::filesystem::path& file)
     OrganisationFile organisation = read_organisation_file(input, file.string(), items);
     auto database = machine::Database::open_machine();
     std::ostringstream summary;
+    std::vector<machine::DroppedConfiguration> dropped;
     // The load deletes the organisation it replaces a table at a time and writes only rows
     // whose references hold: the references' per-row checks and cascades would cost more
     // than the whole load.
@@ -71,8 +72,15 @@ void load(const std::filesystem::path& file)
         summary << ", " << organisation.containers.size() << " top-level container(s)";
         write_containers(database, site.id, std::exchange(organisation.containers, {}), folderIds);
         items.write(database, folderIds);
+        dropped = machine::drop_unclaimed_configurations(database);
     });
     std::cout << summary.str() << '\n';
+    for (const auto& configuration : dropped) {
+        std::string sections;
+        for (const auto& section : configuration.sections) sections += (sections.empty() ? "" : ", ") + utf8_from_utf16(section);
+        std::cerr << "org load: " << configuration.dn << " is no longer in the organisation: its configuration ("
+                  << (sections.empty() ? "no sections" : "sections " + sections) << ") was dropped\n";
+    }
 }
 
 void run_org(Arguments& arguments, const std::filesystem::path&)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,87 @@ TEST_F(MailboxRun, AnItemTakenAwayBeforeTheMoveIsNotCounted)
     }
 }
 
+// Runs `action` when the call named `call` begins for the nth time from now.
+void AtCall(const std::string& call, int n, std::function<void()> action)
+{
+    if (n <= 1) {
+        simhost::faults::before_call(call, std::move(action));
+        return;
+    }
+    simhost::faults::before_call(call, [=] { AtCall(call, n - 1, action); });
+}
+
+// Runs SQL on the machine, as another program would, with the subject of an item as its
+// one parameter.
+void OnItem(const char* pszSql, const char* pszSubject)
+{
+    auto database = simhost::machine::Database::open_machine();
+    database.run(std::string(pszSql) + " WHERE id IN (SELECT message_id FROM mail_message_properties WHERE tag = " +
+                     std::to_string(PR_SUBJECT) + " AND value = ?)",
+                 std::string(pszSubject));
+}
+
+// After a partial completion a run counts the items its own call moved or deleted, known
+// by the identity the store keeps across a move, and nothing else: not items of the same
+// delivery time and size already in the target, not an item another agent moved first,
+// not an item its owner deleted after the purge read it.
+TEST_F(MailboxRun, AfterAPartialCompletionOnlyWhatThisRunDidCounts)
+{
+    const char szToMirror[] =
+        "UPDATE mail_messages SET number = (SELECT MAX(number) + 1 FROM mail_messages), folder_id = (SELECT f.id FROM "
+        "mail_folders f JOIN mail_folders p ON p.id = f.parent_id WHERE p.name = 'SYSTEM CLEANUP' AND f.name = 'Inbox')";
+    const char szDelete[] = "DELETE FROM mail_messages";
+    auto trash = nlohmann::json::array();
+    for (int i = 0; i < 60; i++) trash.push_back(Item(("Trash " + std::to_string(i)).c_str(), 45, 1024));
+    nlohmann::json hana = {{"display_name", "Hana Hill"}, {"alias", "HanaH"}, {"type", "mailuser"},
+                           {"server", "SRV1"}, {"folders", {Folder("Deleted Items", trash)}}};
+    struct Case {
+        const char* what;
+        const char* pszEntry;
+        const char* pszCall;  // when the other program acts: the nth call of that name
+        int n;
+        const char* pszSql;
+        const char* pszItem;
+        std::string summary;
+        const char* pszMoved;  // Alice's report line for her Inbox
+    } cases[] = {
+        {"an item its owner deleted, and items of its time and size in the target",
+         "Recipients;Y;90;180;100;30;0;xxBob Baker", "IMAPIFolder::CopyMessages", 1, szDelete, "Bulk 0",
+         Summary(2, 6, "6.75 Kb", 1, "0.68 Kb"), "2 items were moved from the Inbox folder"},
+        {"an item another agent moved first", "Recipients;Y;90;180;100;30;0;xxBob Baker", "IMAPIFolder::CreateFolder", 1,
+         szToMirror, "Bulk 0", Summary(2, 6, "6.75 Kb", 1, "0.68 Kb"), "2 items were moved from the Inbox folder"},
+        // Hana's folders are read top, Inbox, Outbox, Sent Items, then her Deleted Items in
+        // two batches: her first trash item goes before the second batch.
+        {"an item its owner deleted during the purge", "Recipients/Sales;Y;90;180;100;30;0;xx",
+         "IMAPITable::QueryRows", 6, szDelete, "Trash 0", Summary(1, 0, "0.00 Kb", 59, "59.00 Kb"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Alice's Inbox holds three old items, Bulk 0, Bulk 1 and Old inbox, and her
+        // mirror of it three more of Bulk 0's delivery time and size.
+        auto organisation = RunOrganisation(2);
+        auto& folders = organisation["containers"][0]["recipients"][0]["folders"];
+        for (auto& folder : folders) {
+            if (folder["name"] == "SYSTEM CLEANUP")
+                folder["folders"] = {Folder("Inbox", {Item("Earlier", 500, 10), Item("Earlier", 500, 10),
+                                                      Item("Earlier", 500, 10)})};
+        }
+        organisation["containers"][0]["containers"] = {{{"name", "Sales"}, {"recipients", {hana}}}};
+        LoadOrganisation(organisation);
+        Configure({c.pszEntry});
+        AtCall(c.pszCall, c.n, [&] { OnItem(c.pszSql, c.pszItem); });
+        RunMailboxCleanup();
+        simhost::faults::clear();
+
+        EXPECT_EQ(RunEvents().back(), Information(c.summary));
+        if (c.pszMoved == nullptr) continue;
+        auto mails = ToolJson({"mail", "list"});
+        ASSERT_FALSE(mails.empty());
+        std::string body = mails.back()["body"];
+        EXPECT_NE(body.find(szIntro + c.pszMoved + " to the System Cleanup folder.\n"), std::string::npos) << body;
+    }
+}
+
 TEST_F(MailboxRun, AMailboxThatCannotBeOpenedEndsTheRun)
 {
     // Bob's mailbox is on SRV2, not on the configured server; Frank comes after him.
@@ -398,8 +480,9 @@ TEST_F(MailboxRun, WithoutConfigurationTheRunReportsAnInternalError)
 TEST_F(MailboxRun, AFaultInASubfolderEndsOnlyThatSubfolder)
 {
     Configure({"Recipients;Y;90;180;100;30;0;xxBob Baker"});
-    // Contents tables are read top, Inbox, then Projects: Projects fails, and with it 2019.
-    simhost::faults::inject("IMAPIFolder::GetContentsTable", {}, 2);
+    // Contents tables are read top, Inbox, the target of the Inbox's move, then Projects:
+    // Projects fails, and with it 2019.
+    simhost::faults::inject("IMAPIFolder::GetContentsTable", {}, 3);
     RunMailboxCleanup();
     EXPECT_EQ(RunEvents().back(), Information(Summary(2, 3, "1.86 Kb", 1, "0.68 Kb")));
     EXPECT_EQ(Subjects({"Inbox", "Projects"}), (Names{"Old project"}));

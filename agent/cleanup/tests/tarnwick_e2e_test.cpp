@@ -162,6 +162,22 @@ TEST_F(TarnwickEndToEnd, AsAServiceItCleansTheMailboxesAfterMidnight)
     ExpectTheNightsWork();
 }
 
+// The same organisation loaded again while the agent runs: the agent goes on reading its
+// configuration, which the replace kept, and cleans the mailboxes of the new load.
+TEST_F(TarnwickEndToEnd, AnOrganisationLoadedAgainWhileItRunsKeepsItsConfiguration)
+{
+    std::string shown = Tool({"kestdata", "show"}).out;
+    Tool({"service", "create", "Tarnwick", "--program", TARNWICK_PATH});
+    StartTheNight();
+    Tool({"service", "start", "Tarnwick", "--wait", "60"});
+    auto loaded = Tool({"org", "load", std::string(EXAMPLES_DIR) + "/organisation.json"});
+    EXPECT_EQ(loaded.err, "");
+    EXPECT_EQ(Tool({"kestdata", "show"}).out, shown);
+    ASSERT_TRUE(WaitForTheRunSummary()) << testing::PrintToString(Events());
+    Tool({"service", "stop", "Tarnwick", "--wait", "60"});
+    ExpectTheNightsWork();
+}
+
 // Where each item of a mailbox lies, by its subject: the path of folder names below the
 // top, and its size.
 struct ItemPlace {

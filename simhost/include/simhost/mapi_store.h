@@ -62,6 +62,7 @@ inline constexpr ULONG PR_SENTMAIL_ENTRYID = 0x0E0A0102;
 inline constexpr ULONG PR_SENDER_ENTRYID = 0x0C190102;
 inline constexpr ULONG PR_SENDER_NAME = 0x0C1A001E;
 inline constexpr ULONG PR_SENDER_EMAIL_ADDRESS = 0x0C1F001E;
+inline constexpr ULONG PR_SEARCH_KEY = 0x300B0102;
 
 // Properties of a recipient (an ADRENTRY of ModifyRecipients and ResolveName).
 inline constexpr ULONG PR_RECIPIENT_TYPE = 0x0C150003;
@@ -168,7 +169,7 @@ using LPMAPICONTAINER = IMAPIContainer*;
 // PR_CONTENT_COUNT, PR_SUBFOLDERS.
 // Contents table rows: PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME and PR_MESSAGE_SIZE (each
 // absent when the message has none), PR_SUBJECT, PR_MESSAGE_CLASS, PR_MESSAGE_FLAGS,
-// PR_OBJECT_TYPE, PR_PARENT_ENTRYID. The table is read from the store batch by batch as
+// PR_OBJECT_TYPE, PR_PARENT_ENTRYID, PR_SEARCH_KEY. The table is read from the store batch by batch as
 // QueryRows asks, so reading the oldest rows of a sorted table costs what those rows
 // cost however many the folder holds. SortTable takes no key (the order the messages
 // arrived in the folder) or PR_MESSAGE_DELIVERY_TIME ascending (ties in arrival order,
@@ -190,8 +191,8 @@ public:
     // CopyMessages: copies, or with MESSAGE_MOVE moves, the listed messages of this folder
     // into lpDestFolder (a folder of any store of the machine, opened through simhost), in
     // one transaction. A copy or a moved message gets a new entry ID and keeps its
-    // properties, its delivery time and its size; it arrives in the destination after the
-    // messages already there. S_OK when every entry was acted on; MAPI_W_PARTIAL_COMPLETION
+    // properties, its delivery time, its size and its PR_SEARCH_KEY; it arrives in the
+    // destination after the messages already there. S_OK when every entry was acted on; MAPI_W_PARTIAL_COMPLETION
     // when some entry names no message of this folder (the others are acted on).
     // lpInterface null or IID_IMAPIFolder, else MAPI_E_INTERFACE_NOT_SUPPORTED. Flags:
     // MESSAGE_MOVE, MAPI_DECLINE_OK (accepted, nothing to decline); MESSAGE_DIALOG not built.
@@ -237,7 +238,8 @@ protected:
 };
 
 // A message of a folder, new (from CreateMessage) or stored (from OpenEntry).
-// Properties: what SetProps gave it, and PR_ENTRYID (once saved), PR_PARENT_ENTRYID,
+// Properties: what SetProps gave it, and PR_ENTRYID and PR_SEARCH_KEY (once saved; the
+// search key stays with the message and its copies wherever they move), PR_PARENT_ENTRYID,
 // PR_OBJECT_TYPE (MAPI_MESSAGE), PR_MESSAGE_FLAGS, PR_MESSAGE_SIZE
 // (kept as given for a stored message, else the bytes of its properties),
 // PR_MESSAGE_DELIVERY_TIME for delivered mail.

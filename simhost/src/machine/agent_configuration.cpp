@@ -17,8 +17,39 @@ void prepare_agent_configuration(Database& database, int64_t objectId)
     database.transaction([&] {
         uint16_t counter = make_named_property_id(database, agent_configuration_name(kChangeCounterNumber));
         make_named_property_id(database, agent_configuration_name(kSectionsNumber));
-        set_object_property(database, objectId, {PROP_TAG(PT_LONG, counter), int64_t{0}});
+        if (!object_property(database, objectId, counter))
+            set_object_property(database, objectId, {PROP_TAG(PT_LONG, counter), int64_t{0}});
     });
+}
+
+void hold_configured_objects(Database& database, int64_t siteId)
+{
+    auto counter = named_property_id(database, agent_configuration_name(kChangeCounterNumber));
+    auto sections = named_property_id(database, agent_configuration_name(kSectionsNumber));
+    if (!counter && !sections) return;
+    int64_t counterId = counter.value_or(0), sectionsId = sections.value_or(0);
+    const std::string configured = "(SELECT p.object_id FROM directory_properties p JOIN directory_objects o ON "
+                                   "o.id = p.object_id WHERE o.site_id = ?1 AND p.property_id IN (?2, ?3))";
+    database.run("DELETE FROM directory_properties WHERE object_id IN " + configured + " AND property_id NOT IN (?2, ?3)",
+                 siteId, counterId, sectionsId);
+    database.run("UPDATE directory_objects SET site_id = ?4, parent_id = NULL WHERE id IN " + configured, siteId, counterId,
+                 sectionsId, kHeldSiteId);
+}
+
+std::vector<DroppedConfiguration> drop_unclaimed_configurations(Database& database)
+{
+    ensure_directory_schema(database);
+    std::vector<DroppedConfiguration> dropped;
+    for (const Row& row : database.query("SELECT id, dn FROM directory_objects WHERE site_id = ? ORDER BY id", kHeldSiteId)) {
+        DroppedConfiguration configuration{row.text(1), {}};
+        for (const Blob& value : configuration_sections(database, row.integer(0)))
+            configuration.sections.push_back(section_name_of(value).value_or(u""));
+        dropped.push_back(std::move(configuration));
+    }
+    database.run("DELETE FROM directory_properties WHERE object_id IN (SELECT id FROM directory_objects WHERE site_id = ?)",
+                 kHeldSiteId);
+    database.run("DELETE FROM directory_objects WHERE site_id = ?", kHeldSiteId);
+    return dropped;
 }
 
 std::vector<Blob> configuration_sections(Database& database, int64_t objectId)

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +23,8 @@ inline constexpr int64_t kSectionsNumber = 0x26481;
 
 PropertyName agent_configuration_name(int64_t number);
 
-// Gives the object both names and a change counter of 0, without sections.
+// Gives the object both names, and a change counter of 0 without sections unless it has
+// a counter already (an object taken back by a replace keeps its configuration).
 void prepare_agent_configuration(Database& database, int64_t objectId);
 
 // The sections property's values in order (none when it is absent).
@@ -33,6 +36,18 @@ uint32_t change_counter(Database& database, int64_t objectId);
 // the other values of that name), or after the last value, and moves the change counter
 // on, skipping 0; one transaction.
 void write_configuration_section(Database& database, int64_t objectId, std::u16string_view name, const Blob& blob);
+
+// A replace of an organisation keeps the configuration of the objects that it has again,
+// so that an agent running meanwhile goes on reading it: before the site's objects go,
+// hold_configured_objects puts those with a configuration aside with nothing but it
+// (kHeldSiteId), add_directory_object takes one back when its DN comes again, and
+// drop_unclaimed_configurations deletes the others and names them with their sections.
+void hold_configured_objects(Database& database, int64_t siteId);
+struct DroppedConfiguration {
+    std::string dn;
+    std::vector<std::u16string> sections;  // the names of its sections
+};
+std::vector<DroppedConfiguration> drop_unclaimed_configurations(Database& database);
 
 // The section name a value begins with, or nullopt when its bytes hold no terminated name.
 std::optional<std::u16string> section_name_of(const Blob& value);

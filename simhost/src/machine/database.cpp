@@ -480,6 +480,16 @@ Database::ReferenceChecksOff::~ReferenceChecksOff()
     sqlite3_exec(database_.connection_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
 }
 
+void Database::check_references()
+{
+    // One violation is enough to refuse the whole transaction: the first is named.
+    auto violation = query_one("PRAGMA foreign_key_check");
+    if (!violation) return;
+    auto row = violation->optional_integer(1);  // none in a table without row ids
+    throw DatabaseError("a row of " + violation->text(0) + (row ? " (row " + std::to_string(*row) + ")" : "") +
+                        " refers to a row of " + violation->text(2) + " that is not there; nothing was written");
+}
+
 void Database::begin()
 {
     prepare("BEGIN IMMEDIATE").run();

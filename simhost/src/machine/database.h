@@ -230,12 +230,23 @@ public:
     // Runs `work` as transaction() does, as the outermost transaction, with the references
     // between tables neither checked nor cascaded: for a bulk writer that writes only rows
     // whose references hold and deletes what refers to a row itself, where the per-row work
-    // of the references would cost more than the writing. Enforced again afterwards.
+    // of the references would cost more than the writing. Every reference is checked once
+    // before the commit: a row that refers to nothing is a DatabaseError that names it, and
+    // nothing is written. Enforced row by row again afterwards.
     template <typename Work>
     decltype(auto) transaction_without_reference_checks(Work&& work)
     {
         ReferenceChecksOff checksOff(*this);
-        return transaction(std::forward<Work>(work));
+        return transaction([&]() -> decltype(auto) {
+            if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+                work();
+                check_references();
+            } else {
+                decltype(auto) result = work();
+                check_references();
+                return result;
+            }
+        });
     }
 
     // Creates an area's tables (CREATE ... IF NOT EXISTS statements) once per connection,
@@ -272,6 +283,8 @@ private:
     };
 
     explicit Database(sqlite3* connection);
+    // DatabaseError naming the first row whose reference finds no row.
+    void check_references();
     void close();
     void begin();
     void roll_back();

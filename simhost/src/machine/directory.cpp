@@ -75,8 +75,12 @@ DirectoryObject add_directory_object(Database& database, int64_t siteId, std::op
         database.run("INSERT INTO directory_objects (site_id, parent_id, dn, display_name, object_class) VALUES (?, ?, ?, ?, ?)",
                      siteId, parentId, dn, displayName, objectClass);
     } catch (const DatabaseError&) {
-        if (find_directory_object(database, dn)) throw DatabaseError("the directory holds " + std::string(dn) + " already");
-        throw;
+        auto existing = find_directory_object(database, dn);
+        if (!existing) throw;
+        if (existing->site_id != kHeldSiteId) throw DatabaseError("the directory holds " + std::string(dn) + " already");
+        database.run("UPDATE directory_objects SET site_id = ?, parent_id = ?, display_name = ?, object_class = ? WHERE id = ?",
+                     siteId, parentId, displayName, objectClass, existing->id);
+        return {existing->id, siteId, parentId, existing->dn, std::string(displayName), std::string(objectClass)};
     }
     return {database.last_insert_id(), siteId, parentId, std::string(dn), std::string(displayName),
             std::string(objectClass)};

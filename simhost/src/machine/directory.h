@@ -31,7 +31,12 @@ struct DirectoryObject {
 // object (a mailbox, an agent) goes first.
 void delete_site_objects(Database& database, int64_t siteId);
 
-// A new object; DatabaseError when the DN is taken.
+// The site of an object held aside while its organisation is replaced (no site has it):
+// it keeps its id and comes back when the new organisation adds its DN again.
+inline constexpr int64_t kHeldSiteId = 0;
+
+// A new object, or the held object of that DN taken back with the new place, name and
+// class; DatabaseError when the DN is taken.
 DirectoryObject add_directory_object(Database& database, int64_t siteId, std::optional<int64_t> parentId,
                                      std::string_view dn, std::string_view displayName, std::string_view objectClass);
 std::optional<DirectoryObject> find_directory_object(Database& database, std::string_view dn);

@@ -54,6 +54,15 @@ void write_properties(Database& database, Statement& property, int64_t messageId
     }
 }
 
+// Sixteen bytes, as search keys have: a fixed half and the id, least significant byte first.
+Blob made_search_key(int64_t messageId)
+{
+    Blob key;
+    for (char ch : std::string_view("simhost:")) key.push_back(static_cast<std::byte>(ch));
+    for (int shift = 0; shift < 64; shift += 8) key.push_back(static_cast<std::byte>(static_cast<uint64_t>(messageId) >> shift));
+    return key;
+}
+
 std::optional<int64_t> message_in_folder(Database& database, int64_t folderId, int64_t number)
 {
     auto row = database.query_one("SELECT id FROM mail_messages WHERE number = ? AND folder_id = ?", number, folderId);
@@ -174,6 +183,14 @@ std::optional<MessageContent> load_message_content(Database& database, int64_t m
     return content;
 }
 
+Blob message_search_key(Database& database, int64_t messageId)
+{
+    if (auto given = message_property(database, messageId, static_cast<uint16_t>(kSearchKeyTag >> 16))) {
+        if (const auto* bytes = std::get_if<Blob>(&given->value)) return *bytes;
+    }
+    return made_search_key(messageId);
+}
+
 std::optional<StoredProperty> message_property(Database& database, int64_t messageId, uint16_t propertyId)
 {
     ensure_mail_schema(database);
@@ -199,6 +216,21 @@ std::vector<MessageHeader> folder_messages_after(Database& database, int64_t fol
         return ordered_headers(database, order, "AND (sort_time, number) > (?, ?) ", "LIMIT ?", folderId,
                                last.delivery_time.value_or(kNoDeliveryTime), last.number, limit);
     return ordered_headers(database, order, "AND number > ? ", "LIMIT ?", folderId, last.number, limit);
+}
+
+int64_t count_messages_through(Database& database, int64_t folderId, MessageOrder order, const MessageHeader& last)
+{
+    ensure_mail_schema(database);
+    if (order == MessageOrder::delivery_time)
+        return database
+            .query_one("SELECT COUNT(*) FROM mail_messages INDEXED BY mail_messages_by_delivery "
+                       "WHERE folder_id = ? AND (sort_time, number) <= (?, ?)",
+                       folderId, last.delivery_time.value_or(kNoDeliveryTime), last.number)
+            ->integer(0);
+    return database
+        .query_one("SELECT COUNT(*) FROM mail_messages INDEXED BY mail_messages_by_arrival WHERE folder_id = ? AND number <= ?",
+                   folderId, last.number)
+        ->integer(0);
 }
 
 int64_t count_messages(Database& database, int64_t folderId, int64_t limit)
@@ -246,6 +278,9 @@ std::size_t copy_messages(Database& database, int64_t fromFolder, std::span<cons
             database.run("INSERT INTO mail_recipients (message_id, position, tag, value) "
                          "SELECT ?, position, tag, value FROM mail_recipients WHERE message_id = ?",
                          copy, *id);
+            // An original without a key of its own goes by the one made from its id.
+            database.run("INSERT OR IGNORE INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)", copy,
+                         int64_t{kSearchKeyTag}, made_search_key(*id));
             ++copied;
         }
         return copied;

@@ -63,6 +63,12 @@ std::optional<MessageHeader> find_message(Database& database, int64_t messageId)
 std::optional<MessageHeader> find_message_by_number(Database& database, int64_t number);
 // The message's header, properties and recipients.
 std::optional<MessageContent> load_message_content(Database& database, int64_t messageId);
+// The tag of a message's search key: the identity it keeps wherever it moves and that a
+// copy takes from its original.
+inline constexpr uint32_t kSearchKeyTag = 0x300B0102;
+// The message's search key: the one it was given (a copy keeps its original's), else one
+// made from its id, which stays the same when the message moves.
+Blob message_search_key(Database& database, int64_t messageId);
 // The message's property of that identifier (a message keeps one per identifier).
 std::optional<StoredProperty> message_property(Database& database, int64_t messageId, uint16_t propertyId);
 
@@ -78,6 +84,9 @@ std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId,
 // from `last` on, so reading a folder batch after batch costs what the rows read cost.
 std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,
                                                  const MessageHeader& last, int64_t limit);
+// How many messages of the folder come no later than `last` in the order (`last` itself
+// counted while it is there): the place after `last`, whatever went before it.
+int64_t count_messages_through(Database& database, int64_t folderId, MessageOrder order, const MessageHeader& last);
 // The number of messages in the folder, counting no further than `limit`.
 int64_t count_messages(Database& database, int64_t folderId,
                        int64_t limit = std::numeric_limits<int64_t>::max());
@@ -85,7 +94,7 @@ int64_t count_messages(Database& database, int64_t folderId,
 // Each acts, in one transaction, on the messages of `fromFolder` named by `numbers` and
 // skips the numbers that name none of them; they give how many messages were acted on.
 // A moved message or a copy arrives in `toFolder` after the messages there, with a new
-// number, keeping its delivery time, size, flags, properties and recipients.
+// number, keeping its delivery time, size, flags, properties, recipients and search key.
 std::size_t move_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers, int64_t toFolder);
 std::size_t copy_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers, int64_t toFolder);
 std::size_t delete_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "machine/agent_configuration.h"
 #include "machine/directory.h"
 #include "machine/mail_store.h"
 
@@ -82,6 +83,7 @@ Site replace_organisation(Database& database, std::string_view organisation, std
             int64_t siteId = old.integer(0);
             delete_site_mailboxes(database, siteId);
             database.run("DELETE FROM org_agents WHERE site_id = ?", siteId);
+            hold_configured_objects(database, siteId);
             delete_site_objects(database, siteId);
             database.run("DELETE FROM org_servers WHERE site_id = ?", siteId);
             database.run("DELETE FROM org_sites WHERE id = ?", siteId);

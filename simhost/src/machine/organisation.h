@@ -29,7 +29,9 @@ struct Site {
 
 // Replaces the organisation of that name, with everything in it (directory objects and
 // agents included, however deep its containers and folders nest), by a new one with the
-// site and servers; gives the new site.
+// site and servers; gives the new site. Objects with an agent configuration are held
+// aside instead (see hold_configured_objects): the caller ends the replace with
+// drop_unclaimed_configurations.
 // "/o=Org/ou=Site/cn=Recipients/cn=": the DNs of the site's recipients (the agent's own
 // object among them) are this followed by their common name. It is also the agent's
 // "SiteDN" registry value.

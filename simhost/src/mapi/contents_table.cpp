@@ -137,14 +137,24 @@ public:
         if (auto failure = injected_failure("IMAPITable::SeekRow")) return *failure;
         if (bkOrigin != BOOKMARK_BEGINNING && bkOrigin != BOOKMARK_CURRENT && bkOrigin != BOOKMARK_END)
             return MAPI_E_INVALID_BOOKMARK;
+        // No move at all keeps the place after the last row read, as a read on would.
+        if (bkOrigin == BOOKMARK_CURRENT && lRowCount == 0) {
+            if (lplRowsSought != nullptr) *lplRowsSought = 0;
+            return S_OK;
+        }
         return machine_call("IMAPITable::SeekRow", [&]() -> HRESULT {
+            auto& database = machine::thread_database();
+            // After a read the current row is the one after the last row read, wherever
+            // the rows before it went meanwhile: the rows read are not counted again.
+            if (bkOrigin == BOOKMARK_CURRENT && last_read_)
+                cursor_ = machine::count_messages_through(database, folderId_, order_, *last_read_);
             // The rows are counted only as far as the seek could reach, so seeking to the
             // beginning of a large folder reads nothing.
             int64_t reach = bkOrigin == BOOKMARK_END ? std::numeric_limits<int64_t>::max()
                                                      : std::max<int64_t>(cursor_, 0) + std::max<LONG>(lRowCount, 0);
             // A seek that can reach no row (to the beginning, the way every read starts)
             // needs no count at all.
-            int64_t count = reach == 0 ? 0 : machine::count_messages(machine::thread_database(), folderId_, reach);
+            int64_t count = reach == 0 ? 0 : machine::count_messages(database, folderId_, reach);
             int64_t origin = bkOrigin == BOOKMARK_BEGINNING ? 0 : bkOrigin == BOOKMARK_CURRENT ? cursor_ : count;
             origin = std::min(origin, count);
             int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);
@@ -183,6 +193,9 @@ private:
                 cells.push_back(header.size ? long_value(PR_MESSAGE_SIZE, static_cast<ULONG>(*header.size)) : missing(column));
             } else if (matches(column, PR_MESSAGE_FLAGS)) {
                 cells.push_back(long_value(PR_MESSAGE_FLAGS, header.flags));
+            } else if (matches(column, PR_SEARCH_KEY)) {
+                auto key = machine::message_search_key(database, header.id);
+                cells.push_back(binary_value(PR_SEARCH_KEY, {reinterpret_cast<const BYTE*>(key.data()), key.size()}, arena));
             } else if (matches(column, PR_OBJECT_TYPE)) {
                 cells.push_back(long_value(PR_OBJECT_TYPE, MAPI_MESSAGE));
             } else {
@@ -202,6 +215,8 @@ private:
     const int64_t folderId_;
     std::vector<ULONG> columns_;
     machine::MessageOrder order_ = machine::MessageOrder::arrival;
+    // The place of the next row, as a count of the rows before it; while last_read_ is set
+    // the place is after that row instead, and this count is only what was read.
     int64_t cursor_ = 0;
     // The row the cursor follows when reading brought it there: the next batch continues
     // from it through the index instead of counting the cursor's rows again. A seek or a

@@ -221,6 +221,11 @@ protected:
             auto message = machine::find_message(database, *messageId_);
             if (!message) return std::nullopt;
             values.push_back(binary_value(PR_ENTRYID, encode_object_entry_id({MAPI_MESSAGE, storeId_, message->number}), arena));
+            // A key of its own (a copy's) comes with the other properties below.
+            if (find(content_.properties, PR_SEARCH_KEY) == nullptr) {
+                auto key = machine::message_search_key(database, *messageId_);
+                values.push_back(binary_value(PR_SEARCH_KEY, {reinterpret_cast<const BYTE*>(key.data()), key.size()}, arena));
+            }
             folderId_ = message->folder_id;
         }
         values.push_back(binary_value(PR_PARENT_ENTRYID, encode_object_entry_id({MAPI_FOLDER, storeId_, folderId_}), arena));
