@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "advapi/event_log_store.h"
 #include "machine/computers.h"
 #include "simhost/clock.h"
 #include "simhost/eventlog.h"
@@ -153,6 +154,64 @@ TEST_F(EventLogReading, AForwardsReadStartsAtTheOldestAndMeetsNewRecords)
     EXPECT_EQ(parse(buffer, read).at(0).fixed.RecordNumber, 2u);
     EXPECT_FALSE(ReadEventLogA(log, EVENTLOG_BACKWARDS_READ, 0, buffer.data(), 65536, &read, &needed));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    CloseEventLog(log);
+}
+
+// Reads of a few records at a time go on where the last stopped, in either direction,
+// over more records than any one read holds.
+TEST_F(EventLogReading, SmallReadsGoOnWhereTheLastStopped)
+{
+    for (DWORD id = 1; id <= 150; ++id) write("SRV1", "Store", id, {"a string of the record"});
+    for (DWORD direction : {EVENTLOG_BACKWARDS_READ, EVENTLOG_FORWARDS_READ}) {
+        HANDLE log = OpenEventLogA("SRV1", "Application");
+        std::vector<BYTE> buffer(1000);
+        std::vector<DWORD> numbers;
+        DWORD read = 0, needed = 0;
+        while (ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | direction, 0, buffer.data(), 1000, &read, &needed))
+            for (const auto& record : parse(buffer, read)) numbers.push_back(record.fixed.RecordNumber);
+        EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+        ASSERT_EQ(numbers.size(), 150u);
+        for (DWORD index = 0; index < 150; ++index)
+            EXPECT_EQ(numbers[index], direction == EVENTLOG_BACKWARDS_READ ? 150 - index : index + 1);
+        CloseEventLog(log);
+    }
+}
+
+// Texts are kept in UTF-8 and read in the ANSI code page; what it lacks reads as "?".
+TEST_F(EventLogReading, TextsComeInTheAnsiCodePage)
+{
+    struct Case {
+        std::string stored;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain"}, {"caf\u00e9", "caf\xe9"}, {"\u20ac 5", "\x80 5"}, {"\u4e2d!", "?!"}, {"", ""}};
+    {
+        auto database = simhost::machine::Database::open_machine();
+        auto srv1 = simhost::machine::computer_of_server_name(database, "SRV1");
+        simhost::advapi::EventLogStore store(database, srv1->id, "Application");
+        for (const Case& text : cases) {
+            simhost::advapi::EventRecord record;
+            record.source = text.stored;
+            record.computer = "SRV1" + text.stored;
+            record.strings = {text.stored, "x", text.stored};
+            store.append(record);
+        }
+    }
+    HANDLE log = OpenEventLogA("SRV1", "Application");
+    std::vector<BYTE> buffer(65536);
+    DWORD read = 0, needed = 0;
+    ASSERT_TRUE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 65536, &read,
+                              &needed));
+    auto records = parse(buffer, read);
+    ASSERT_EQ(records.size(), cases.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const std::string& expected = cases[index].read;
+        EXPECT_EQ(records[index].source, expected) << cases[index].stored;
+        EXPECT_EQ(records[index].computer, "SRV1" + expected);
+        EXPECT_EQ(records[index].strings, (std::vector<std::string>{expected, "x", expected}));
+        EXPECT_EQ(records[index].trailingLength, records[index].fixed.Length);
+    }
     CloseEventLog(log);
 }
 

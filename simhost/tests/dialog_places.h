@@ -21,11 +21,12 @@ inline Place message_box_button(WindowSize box, int index, int count)
             box.height - kMargin - kButtonHeight / 2};
 }
 
-// A list's lines are as high as the dialog font's (11 pixels: display/dialog_font.h), below
-// a frame of 2.
+// A list's lines are as high as the dialog font's (11 pixels: display/dialog_font.h) and 2
+// pixels above and below it (display/ready_list.h), below a frame of 2.
+inline constexpr int kListLineHeight = 11 + 2 * 2;
 inline Place list_line(int listTop, int line)
 {
-    constexpr int kLineHeight = 11;
+    constexpr int kLineHeight = kListLineHeight;
     return {60, listTop + 2 + kLineHeight * line - kLineHeight / 2 - 1};
 }
 

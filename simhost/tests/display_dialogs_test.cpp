@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -265,24 +266,26 @@ protected:
     void ExpectTheBoxWhySendDoesNothing(const std::string& dialog, const std::string& screenshot)
     {
         press(display(), dialog, "Return");
-        std::string box;
-        auto deadline = std::chrono::steady_clock::now() + simhost::testing::kShowLimit;
-        while (box.empty() && std::chrono::steady_clock::now() < deadline) {
-            auto found = display().run({"xdotool", "search", "--onlyvisible", "--name", "^Send Mail$"}).out;
-            for (std::size_t at = 0; at < found.size();) {
-                auto end = found.find('\n', at);
-                std::string id = found.substr(at, end - at);
-                if (!id.empty() && id != dialog) box = id;
-                at = end == std::string::npos ? found.size() : end + 1;
-            }
-            if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        std::string box = BoxOver(dialog, true);
         ASSERT_NE(box, "") << "Send with nobody to send to showed no box";
         EXPECT_GT(simhost::testing::screenshot_colours(display(), box, screenshot), 4);
         press(display(), box, "Return");
         EXPECT_TRUE(display().run({"xdotool", "search", "--onlyvisible", "--name", "^Send Mail$"}).out.find(dialog) !=
                     std::string::npos)
             << "the dialog went with the box";
+    }
+    // The box over the dialog once it is shown (`shown`), or once it has gone; "" when that
+    // does not come in time.
+    std::string BoxOver(const std::string& dialog, bool shown)
+    {
+        return display().poll("the box over the mail dialog", [&]() -> std::string {
+            auto found = display().run({"xdotool", "search", "--onlyvisible", "--name", "^Send Mail$"}).out;
+            std::istringstream ids(found);
+            for (std::string id; std::getline(ids, id);) {
+                if (id != dialog) return shown ? id : "";
+            }
+            return shown ? "" : "gone";
+        }, simhost::testing::kShowLimit);
     }
     const PrivateDisplay& display() { return drawing_.display(); }
 
@@ -319,6 +322,74 @@ TEST_F(DrawnMailDialog, AnEmptyAddressBookSaysThereIsNobodyToSendTo)
     });
     EXPECT_EQ(chosen, std::nullopt);
 }
+
+// The keys of the mail dialog's list, as a person presses them from the moment the dialog
+// shows, and again after the box that says no name was chosen. Enter then sends to the
+// names chosen.
+struct MailKeysCase {
+    const char* what;
+    std::vector<std::string> keys;
+    std::vector<std::string> chosen;
+};
+
+void PrintTo(const MailKeysCase& keysCase, std::ostream* out)
+{
+    *out << keysCase.what;
+}
+
+class DrawnMailDialogKeys : public DrawnMailDialog, public testing::WithParamInterface<MailKeysCase> {};
+
+// More names than the list shows at once, so that End and the page keys go out of sight.
+std::vector<std::string> mail_key_names()
+{
+    std::vector<std::string> names{"Alice Archer", "Bob Baker", "Help Desk", "Hugo Hart"};
+    for (int person = 10; person < 50; ++person) names.push_back("Person " + std::to_string(person));
+    names.push_back("Zoe Zane");
+    return names;
+}
+
+TEST_P(DrawnMailDialogKeys, ChooseTheNames)
+{
+    const MailKeysCase& keysCase = GetParam();
+    auto chosen = Choose(mail_key_names(), [&](const std::string& window) {
+        for (const auto& key : keysCase.keys) {
+            if (key != "no name chosen") {
+                press(display(), window, key);
+                continue;
+            }
+            // Enter with no name chosen: a box says so, and Enter on it closes it.
+            press(display(), window, "Return");
+            std::string box = BoxOver(window, true);
+            ASSERT_NE(box, "") << "Enter with no name chosen showed no box";
+            press(display(), box, "Return");
+            ASSERT_NE(BoxOver(window, false), "") << "the box stayed";
+        }
+        simhost::testing::screenshot_colours(display(), window, std::string("mail-dialog-keys-") + keysCase.what);
+        press(display(), window, "Return");
+    });
+    EXPECT_EQ(chosen, std::optional(keysCase.chosen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DrawnMailDialogKeys,
+    testing::Values(
+        MailKeysCase{"down", {"Down", "Down"}, {"Help Desk"}},
+        MailKeysCase{"end-then-space", {"End", "space"}, {"Zoe Zane"}},
+        MailKeysCase{"page-down-then-up", {"Page_Down", "Page_Down", "Page_Up", "Page_Up"}, {"Alice Archer"}},
+        MailKeysCase{"shift-extends", {"Down", "shift+Down", "shift+Down"}, {"Bob Baker", "Help Desk", "Hugo Hart"}},
+        MailKeysCase{"shift-end", {"End", "Up", "shift+End"}, {"Person 49", "Zoe Zane"}},
+        MailKeysCase{"ctrl-moves-without-choosing",
+                     {"Down", "ctrl+Down", "ctrl+Down", "ctrl+space"},
+                     {"Bob Baker", "Hugo Hart"}},
+        MailKeysCase{"ctrl-space-drops", {"Home", "shift+Down", "ctrl+space"}, {"Alice Archer"}},
+        MailKeysCase{"letters", {"h", "h", "z"}, {"Zoe Zane"}},
+        MailKeysCase{"letter-goes-round", {"z", "a"}, {"Alice Archer"}},
+        MailKeysCase{"after-the-box", {"no name chosen", "Down", "h"}, {"Help Desk"}}),
+    [](const testing::TestParamInfo<MailKeysCase>& info) {
+        std::string name = info.param.what;
+        std::erase(name, '-');
+        return name;
+    });
 
 // A window manager reads a box's type and Motif hints when it is asked to map the box: they
 // are set by then, and the box asks once (no second map that a click could fall into).
@@ -386,6 +457,101 @@ TEST(DrawnMessageBox, UnderAWindowManagerTheTitleBarOffersOnlyWhatTheBoxAllows)
         person.finish();
     }
     simhost::message_boxes::clear();
+}
+
+// The lines of a part of the window's screenshot that show something other than the
+// colour of the part's corner (ImageMagick's trim). The window is shot again until the
+// part shows something, as a dialog just shown may not have drawn its list yet.
+struct InkBox {
+    int top = 0;
+    int bottom = 0;  // the last line with ink
+};
+InkBox ink_in(const PrivateDisplay& display, const std::string& window, const std::string& image, int x, int y,
+              int width, int height)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        display.screenshot(image, window);
+        auto found = display.run({"convert", image, "-crop",
+                                  std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
+                                      "+" + std::to_string(y),
+                                  "+repage", "-trim", "-format", "%h %Y", "info:"});
+        if (found.exit_code != 0) throw std::runtime_error("convert failed: " + found.err);
+        // A part all of one colour trims to a single pixel placed at -1.
+        int inkHeight = std::stoi(found.out), inkTop = std::stoi(found.out.substr(found.out.find(' ') + 1));
+        if (inkTop >= 0 || std::chrono::steady_clock::now() > deadline) return {inkTop, inkTop + inkHeight - 1};
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// How many pixels of the part differ between two images of the same window.
+int pixels_changed(const PrivateDisplay& display, const std::string& before, const std::string& after, int x, int y,
+                   int width, int height)
+{
+    std::string part = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                       std::to_string(y);
+    auto counted = display.run({"compare", "-metric", "AE", "(", before, "-crop", part, "+repage", ")", "(", after,
+                                "-crop", part, "+repage", ")", "null:"});
+    // compare writes the count on standard error, and exits 1 when the parts differ.
+    if (counted.exit_code > 1) throw std::runtime_error("compare failed: " + counted.err);
+    return std::stoi(counted.err);
+}
+
+// The first row of the dialogs' lists shows its letters whole under the list's top edge,
+// and the dotted outline of the focused row (in the mail dialog) goes around the text, not
+// through it.
+TEST(DrawnDialogs, AListsFirstRowShowsItsTextWholeAndTheFocusOutlineAroundIt)
+{
+    DrawingOnPrivateDisplay drawing;
+    const auto& display = drawing.display();
+    simhost::testing::TempMachine machine;
+    std::filesystem::create_directories(machine.directory() / "drive_c" / "Data");
+    Form form{"frm2", 6000, 4000};
+    CommonDialog dialog{form, "dlgcommon"};
+    dialog.DialogTitle = "Select Input File";
+    dialog.InitDir = "C:\\Data\\";
+    struct Case {
+        const char* title;
+        std::function<void()> open;
+        simhost::testing::Place firstRow;  // the middle of the list's first row
+        bool outlined;                     // a row of the list can have the focus's outline
+    };
+    const std::vector<Case> cases = {
+        {"Select Input File", [&] { dialog.ShowOpen(); }, simhost::testing::file_open_line(1), false},
+        {"Send Mail",
+         [] {
+             simhost::display::choose_mail_recipients(
+                 {"DORVAN Utility", {"dorvan.csv (12 bytes)"}, {"Tarnwick", "Help Desk"}});
+         },
+         simhost::testing::mail_name_line(1), true},
+    };
+    constexpr int kRow = simhost::testing::kListLineHeight, kTextWidth = 120;
+    for (const Case& shown : cases) {
+        SCOPED_TRACE(shown.title);
+        const std::string plain = simhost::testing::screenshot_path("dialog-list-row").string(),
+                          outlined = simhost::testing::screenshot_path("dialog-list-row-outlined").string();
+        // The row's text starts 3 pixels into the row, and the outline's side is its first pixel.
+        const int rowTop = shown.firstRow.y - kRow / 2, textLeft = simhost::display::kMargin + 2 + 2;
+        InkBox ink;
+        int throughText = 0;
+        Person person(display, "^" + std::string(shown.title) + "$", [&](const std::string& window) {
+            ink = ink_in(display, window, plain, textLeft, rowTop, kTextWidth, kRow);
+            if (shown.outlined) {
+                // Chosen and dropped again, the row keeps the outline alone.
+                click_at(display, window, shown.firstRow.x, shown.firstRow.y);
+                display.xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+                display.screenshot(outlined, window);
+                throughText = pixels_changed(display, plain, outlined, textLeft, rowTop + ink.top, kTextWidth,
+                                             ink.bottom - ink.top + 1);
+            }
+            press(display, window, "Escape");
+        });
+        shown.open();
+        person.finish();
+        EXPECT_GE(ink.top, 1) << "the letters' tops are cut off at the list's edge";
+        EXPECT_LE(ink.bottom, kRow - 2) << "the letters reach the next row";
+        EXPECT_EQ(throughText, 0) << "the focus outline runs through the text";
+    }
 }
 
 }  // namespace

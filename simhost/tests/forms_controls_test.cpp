@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "forms/operator_answers.h"
 #include "forms_fixture.h"
@@ -188,6 +190,33 @@ TEST(ListViewKeys, StayTakenWithoutRegardToCaseUntilTheirItemGoes)
     EXPECT_EQ(list.Add("", "no key either", 1), 5);  // an item without a key takes none
     list.Clear();
     EXPECT_EQ(list.Add("A1", "anew", 1), 1);
+}
+
+// Items taken out in any order, from the end towards the start as moving the chosen ones
+// does or otherwise, leave the others in order, and an item added goes after them.
+TEST(ListViewItems, KeepTheirOrderWhateverOrderTheyAreRemovedIn)
+{
+    struct Case {
+        std::vector<int> removed;  // positions, each in the list as it then is
+        std::string left;
+    };
+    const Case cases[] = {
+        {{6, 4, 3, 1}, "b e g"},
+        {{1, 1, 2}, "c e f g"},
+        {{2, 5, 1, 2, 1}, "e g"},
+        {{3, 2, 4}, "a d e g"},
+    };
+    for (const Case& each : cases) {
+        Form form("frmList", 4800, 3600);
+        ListView list(form, "ListView1");
+        for (const char* key : {"a", "b", "c", "d", "e", "f"}) list.Add(key, key, 1);
+        for (int position : each.removed) list.Remove(position);
+        list.Add("g", "g", 1);
+        std::string left;
+        for (int position = 1; position <= list.Count(); ++position)
+            left += (left.empty() ? "" : " ") + list.Item(position).Key;
+        EXPECT_EQ(left, each.left) << "removed " << ::testing::PrintToString(each.removed);
+    }
 }
 
 }  // namespace

@@ -65,7 +65,13 @@ public:
         List1.Move(3000, 900, 2175, 2175);
         List1.SetView(lvwSmallIcon);
         for (int row = 1; row <= kListRows; ++row) List1.Add("a" + std::to_string(row), "Name " + std::to_string(row), 0);
-        List1.DblClick = [this] { ++doubleClicks; };
+        List1.DblClick = [this] {
+            ++doubleClicks;
+            if (!removeOnDoubleClick) return;
+            for (int position = List1.Count(); position >= 1; --position) {
+                if (List1.Item(position).Selected) List1.Remove(position);
+            }
+        };
         lblNote.SetCaption("Note");
         lblNote.Move(300, 2400, 1200, 315);
         lblNote.Click = [this] { notes.push_back(Noted()); };
@@ -103,6 +109,7 @@ public:
     CommandButton cmdCancel{*this, "cmdCancel"};
 
     std::vector<Note> notes;
+    bool removeOnDoubleClick = false;  // as the wizard moves a double-clicked name away
     int doubleClicks = 0;
     int optionClicks = 0;
 };
@@ -163,9 +170,9 @@ protected:
     {
         ClickAt(ListLeft() + 30, ListTop() + row * kRowPixels + kRowPixels / 2, "1", 1, modifier);
     }
-    // The last row shown when the list is scrolled to its end, which lines the last item
-    // up with the bottom of the rows.
-    void ClickLastRowShown() { ClickAt(ListLeft() + 30, ListTop() + ListInnerHeight() - kRowPixels / 2); }
+    int ScrollBarTroughY() const { return ListTop() + ListInnerHeight() - kScrollBarPixels - kScrollBarPixels / 2; }
+    // The last whole row shown, where the last item is when the list is scrolled to its end.
+    void ClickLastRowShown() { ClickRow(RowsShown() - 1); }
 
     int ComboWidth() const { return form_.Combo1.Width() / kTwipsPerPixel; }
     // A click on the screen, outside any window's own places.
@@ -283,6 +290,84 @@ TEST_F(DrawnControls, KeysMoveTheFocusedRowOfAListAndChooseAsClicksWould)
     for (std::size_t at = 0; at < expected.size(); ++at) {
         EXPECT_EQ(Notes()[at].selected, expected[at]) << "note " << at;
         EXPECT_EQ(Notes()[at].focused, "frmControls.List1") << "note " << at;
+    }
+}
+
+// A name taken out of a list scrolled far down leaves the list where it was: the same name
+// in its top row, and the focused row on the name that took the place of the one taken out.
+TEST_F(DrawnControls, AListKeepsItsTopRowAndFocusedRowWhenANameIsTakenOut)
+{
+    form_.removeOnDoubleClick = true;
+    Run([&] {
+        ClickRow(1);
+        Keys(std::vector<std::string>(10, "Next"));
+        ClickRow(0);
+        NoteNow();
+        ClickAt(ListLeft() + 30, ListTop() + 3 * kRowPixels + kRowPixels / 2, "1", 2);
+        Keys({"space"});
+        NoteNow();
+        ClickRow(0);
+        NoteNow();
+    });
+    ASSERT_EQ(Notes().size(), 3u);
+    ASSERT_EQ(Notes()[0].selected.size(), 1u);
+    const int top = RowOf(Notes()[0].selected[0]);
+    EXPECT_GT(top, 10 * (RowsShown() - 1) - RowsShown()) << "Page Down did not scroll";
+    EXPECT_EQ(Notes()[1].selected, std::vector<std::string>{"a" + std::to_string(top + 4)}) << "the focused row moved";
+    EXPECT_EQ(Notes()[2].selected, Notes()[0].selected) << "the list did not keep its top row";
+    EXPECT_EQ(Notes()[2].doubleClicks, 1);
+}
+
+// However the list is scrolled, its top row is a whole row and its rows line up under it,
+// so that at the end the last name is in the last whole row: a click on the top pixel line
+// and one on the bottom pixel line of the first row choose the same name, and a click in
+// the last whole row the name that many rows below it.
+TEST_F(DrawnControls, AScrolledListShowsWholeRowsFromItsTopAndItsLastNameAtTheBottom)
+{
+    struct Case {
+        const char* scroll;
+        std::function<void()> act;
+        int top;  // the row then at the top, 0 where it depends on the toolkit's page
+    };
+    const int end = kListRows - RowsShown() + 1;
+    const std::vector<Case> cases = {
+        {"End", [&] { Keys({"End"}); }, end},
+        {"a notch of the wheel down", [&] { 
+             Keys({"Home"});
+             ClickAt(ListLeft() + 30, ListTop() + 20, "5");
+         }, 4},
+        {"a notch of the wheel up on the scroll bar", [&] { ClickAt(ScrollBarX(), ListTop() + 40, "4"); }, 1},
+        {"Shift+End", [&] { Keys({"shift+End"}); }, end},
+        {"a click in the trough", [&] { 
+             Keys({"Home"});
+             ClickAt(ScrollBarX(), ScrollBarTroughY());
+         }, 0},
+    };
+    Run([&] {
+        ClickRow(1);  // the keys go to the list
+        for (const Case& scrolled : cases) {
+            scrolled.act();
+            ClickAt(ListLeft() + 30, ListTop());
+            NoteNow();
+            ClickAt(ListLeft() + 30, ListTop() + kRowPixels - 1);
+            NoteNow();
+            ClickRow(RowsShown() - 1);
+            NoteNow();
+            if (&scrolled == &cases.front())
+                drawing_.display().screenshot(simhost::testing::screenshot_path("forms-list-end"), window_);
+        }
+    });
+    ASSERT_EQ(Notes().size(), 3 * cases.size());
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        const Note* probes = &Notes()[3 * at];
+        ASSERT_EQ(probes[0].selected.size(), 1u) << cases[at].scroll;
+        const int top = RowOf(probes[0].selected[0]);
+        if (cases[at].top != 0) {
+            EXPECT_EQ(top, cases[at].top) << cases[at].scroll;
+        }
+        EXPECT_EQ(probes[1].selected, probes[0].selected) << cases[at].scroll << ": the top row is cut";
+        EXPECT_EQ(probes[2].selected, std::vector<std::string>{"a" + std::to_string(top + RowsShown() - 1)})
+            << cases[at].scroll << ": the rows do not line up under the top row";
     }
 }
 

@@ -3,12 +3,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "bytes_read.h"
 #include "forms_fixture.h"
 
 namespace {
 
 using forms_test::FormsTest;
+
+std::vector<std::string> with_blank_lines(std::vector<std::string> lines, std::size_t blank,
+                                          std::optional<std::string> last = std::nullopt)
+{
+    lines.resize(lines.size() + blank);
+    if (last) lines.push_back(*last);
+    return lines;
+}
 
 TEST_F(FormsTest, LineInputTakesTheRestOfTheLineAndStepsOverOneLineEnd)
 {
@@ -31,6 +41,12 @@ TEST_F(FormsTest, LineInputTakesTheRestOfTheLineAndStepsOverOneLineEnd)
         {"a\x1a", {"a"}, 1},
         {"\x1a", {}, 0},
         {"a\x1a\r\nb", {"a\x1a", "b"}, 2},
+        // Lines and line ends across the pieces in which the file is read.
+        {std::string(65535, 'a') + "\r\r\nb", {std::string(65535, 'a'), "b"}, 2},
+        {std::string(65534, 'a') + "\r\r\nb", {std::string(65534, 'a'), "b"}, 2},
+        {std::string(200000, 'a') + "\n", {std::string(200000, 'a')}, 1},
+        {"a" + std::string(140001, '\n'), with_blank_lines({"a"}, 140000), 1},
+        {"a" + std::string(140001, '\n') + "b", with_blank_lines({"a"}, 140000, "b"), 140002},
     };
     auto path = machine_.directory() / "drive_c" / "lines.txt";
     for (const auto& c : cases) {
@@ -51,6 +67,28 @@ TEST_F(FormsTest, LineInputTakesTheRestOfTheLineAndStepsOverOneLineEnd)
     std::string text;
     EXPECT_EQ(LineInput(1, text), errBadFileNumber);
     EXPECT_TRUE(EndOfFile(1));
+}
+
+// A long file is read as far as its lines are taken, and no further than the piece that
+// holds the last one: a reader that stops early leaves the rest unread.
+TEST_F(FormsTest, LineInputReadsTheFileAsFarAsItsLinesAreTaken)
+{
+    constexpr std::size_t kFileSize = 32 << 20;
+    {
+        std::ofstream file(machine_.directory() / "drive_c" / "long.txt", std::ios::binary);
+        std::string line = std::string(78, 'x') + "\r\n";
+        for (std::size_t written = 0; written < kFileSize; written += line.size()) file << line;
+    }
+    uint64_t before = bytes_read();
+    ASSERT_EQ(OpenForInput(1, "C:\\long.txt"), 0);
+    std::string line;
+    for (int n = 0; n < 100; ++n) {
+        ASSERT_FALSE(EndOfFile(1));
+        ASSERT_EQ(LineInput(1, line), 0);
+    }
+    EXPECT_EQ(line, std::string(78, 'x'));
+    EXPECT_LT(bytes_read() - before, 1u << 20);
+    CloseFile(1);
 }
 
 }  // namespace

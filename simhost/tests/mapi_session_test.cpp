@@ -2,9 +2,13 @@
 // directory object with its named properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "machine/directory.h"
 #include "org_fixture.h"
 #include "simhost/mapi.h"
 #include "simhost/mapi_session.h"
@@ -139,6 +143,51 @@ TEST_F(MapiSession, NamedPropertiesAreFoundButNeverMadeWithoutMapiCreate)
     EXPECT_EQ(std::memcmp(values[1].Value.MVbin.lpbin[0].lpb, u"KestData", 18), 0);
     MAPIFreeBuffer(values);
 
+    UlRelease(identity);
+    UlRelease(session);
+}
+
+// The sections property can be many megabytes: a read of the change counter, which the
+// agent makes at every tick, must not touch it. Sections the store cannot read show that.
+TEST_F(MapiSession, AReadOfSomePropertiesReadsNoOthers)
+{
+    make_profile("P");
+    LPMAPISESSION session = nullptr;
+    ASSERT_EQ(MAPILogonEx(0, const_cast<LPSTR>("P"), nullptr, MAPI_EXTENDED, &session), S_OK);
+    LPMAPIPROP identity = open_identity(session);
+    ULONG counter = CHANGE_PROP_TYPE(tag_of(identity, 0x10078), PT_LONG);
+    ULONG sections = CHANGE_PROP_TYPE(tag_of(identity, 0x26481), PT_MV_BINARY);
+    {
+        auto database = simhost::machine::Database::open_machine();
+        auto agent = simhost::machine::find_directory_object(database, kAgentDn);
+        ASSERT_TRUE(agent);
+        simhost::machine::set_object_property(database, agent->id, {sections, std::string("not a list of values")});
+    }
+
+    struct Case {
+        std::vector<ULONG> tags;  // empty: all of them
+        HRESULT expected;
+    };
+    for (const Case& read : {Case{{counter}, S_OK}, Case{{PR_DISPLAY_NAME, counter}, S_OK},
+                             Case{{counter, sections}, MAPI_E_CALL_FAILED}, Case{{}, MAPI_E_CALL_FAILED}}) {
+        std::vector<ULONG> asked(read.tags.size() + 1);
+        asked[0] = static_cast<ULONG>(read.tags.size());
+        std::copy(read.tags.begin(), read.tags.end(), asked.begin() + 1);
+        ULONG count = 0;
+        LPSPropValue values = nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(identity->GetProps(read.tags.empty() ? nullptr : reinterpret_cast<LPSPropTagArray>(asked.data()), 0,
+                                     &count, &values),
+                  read.expected)
+            << read.tags.size() << " tags";
+        testing::internal::GetCapturedStderr();
+        if (read.expected == S_OK) {
+            ASSERT_EQ(count, read.tags.size());
+            EXPECT_EQ(values[count - 1].ulPropTag, counter);
+            EXPECT_EQ(values[count - 1].Value.l, 0);
+        }
+        MAPIFreeBuffer(values);
+    }
     UlRelease(identity);
     UlRelease(session);
 }

@@ -7,9 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "machine/mail_delivery.h"
+#include "machine/mail_messages.h"
+#include "machine/mail_store.h"
+#include "machine/recipient_directory.h"
 #include "simhost/faults.h"
 #include "simhost/library.h"
+#include "simhost/mapi_store.h"
 #include "simhost/simple_mapi.h"
+#include "named_mail.h"
 #include "temp_machine.h"
 #include "tool_runner.h"
 
@@ -42,18 +47,8 @@ protected:
 
     ULONG send(LHANDLE session, std::vector<std::string> names, std::vector<MapiFileDesc> files = {})
     {
-        std::vector<MapiRecipDesc> recipients;
-        for (auto& name : names) recipients.push_back({0, MAPI_TO, name.data(), nullptr, 0, nullptr});
-        char subject[] = "Alert";
-        char body[] = "Line one\nline two";
-        MapiMessage message{};
-        message.lpszSubject = subject;
-        message.lpszNoteText = body;
-        message.nRecipCount = static_cast<ULONG>(recipients.size());
-        message.lpRecips = recipients.data();
-        message.nFileCount = static_cast<ULONG>(files.size());
-        message.lpFiles = files.data();
-        return send_(session, 0, &message, 0, 0);
+        simhost::testing::NamedMail mail(std::move(names), std::move(files));
+        return send_(session, 0, mail.message(), 0, 0);
     }
     std::vector<simhost::machine::Submission> mail()
     {
@@ -110,6 +105,108 @@ TEST_F(SimpleMapi, NamesThatResolveToNobodyOrToSeveralFailTheWholeMail)
     EXPECT_EQ(send(session, {}), MAPI_E_INVALID_RECIPS);
     EXPECT_TRUE(mail().empty());
     logoff_(session, 0, 0, 0);
+}
+
+// A name is looked for among display names and aliases without regard to case; a name
+// equal to one wins over names that only begin with it, and a second recipient found the
+// same way makes it ambiguous.
+TEST_F(SimpleMapi, NamesResolveByDisplayNameOrAliasWithoutRegardToCase)
+{
+    auto file = machine_.directory() / "more.json";
+    std::ofstream(file) << R"({"organisation": "Other", "site": "West", "servers": ["SRV1"], "containers": [
+        {"name": "People", "recipients": [
+            {"display_name": "Bea Brandt", "alias": "BeaB", "type": "mailuser"},
+            {"display_name": "BEA BRANDT", "alias": "BeaB2", "type": "mailuser"},
+            {"display_name": "Carl", "alias": "CarlC", "type": "mailuser"},
+            {"display_name": "Carla Cruz", "alias": "CarlaC", "type": "mailuser"},
+            {"display_name": "Dee", "alias": "DEE", "type": "mailuser"},
+            {"display_name": "Fay", "alias": "FayF", "type": "mailuser"},
+            {"display_name": "Fay Ford", "alias": "Fay2", "type": "remote"},
+            {"display_name": "Gus Gray", "alias": "fay", "type": "mailuser"}]}]})";
+    auto loaded = simhost::testing::run_tool(machine_.directory(), {"org", "load", file.string()});
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
+    struct Case {
+        std::string name;
+        ULONG result;
+        std::string recipient;  // who receives it
+    } const cases[] = {
+        {"ALICE ARCHER", SUCCESS_SUCCESS, "Alice Archer"},
+        {"alicea", SUCCESS_SUCCESS, "Alice Archer"},
+        {"Alic", SUCCESS_SUCCESS, "Alice Archer"},
+        {"op", SUCCESS_SUCCESS, "Operators"},
+        {"Al", MAPI_E_AMBIGUOUS_RECIPIENT, ""},
+        {"bea brandt", MAPI_E_AMBIGUOUS_RECIPIENT, ""},
+        {"beab2", SUCCESS_SUCCESS, "BEA BRANDT"},
+        {"carl", SUCCESS_SUCCESS, "Carl"},
+        {"Car", MAPI_E_AMBIGUOUS_RECIPIENT, ""},
+        {"carlac", SUCCESS_SUCCESS, "Carla Cruz"},
+        {"dee", SUCCESS_SUCCESS, "Dee"},
+        {"Fay", MAPI_E_AMBIGUOUS_RECIPIENT, ""},
+        {"fay f", SUCCESS_SUCCESS, "Fay Ford"},
+        {"Gus", SUCCESS_SUCCESS, "Gus Gray"},
+        {"Aliz", MAPI_E_UNKNOWN_RECIPIENT, ""},
+        {"Alice Archer ", MAPI_E_UNKNOWN_RECIPIENT, ""},
+        {"", MAPI_E_UNKNOWN_RECIPIENT, ""},
+    };
+    LHANDLE session = 0;
+    ASSERT_EQ(logon_(0, nullptr, nullptr, 0, 0, &session), SUCCESS_SUCCESS);
+    for (const Case& c : cases) {
+        std::size_t before = mail().size();
+        EXPECT_EQ(send(session, {c.name}), c.result) << c.name;
+        auto sent = mail();
+        if (c.result != SUCCESS_SUCCESS || sent.size() != before + 1) {
+            EXPECT_EQ(sent.size(), before) << c.name;
+            continue;
+        }
+        ASSERT_EQ(sent.back().recipients.size(), 1u);
+        EXPECT_EQ(sent.back().recipients[0].display_name, c.recipient) << c.name;
+    }
+    logoff_(session, 0, 0, 0);
+}
+
+// The copies of one mail in many Inboxes share its list of recipients: each copy shows all
+// of them for as long as it is kept, whatever happens to the others, and the list goes with
+// the last copy.
+TEST_F(SimpleMapi, EachInboxCopyListsEveryRecipientUntilTheLastCopyGoes)
+{
+    LHANDLE session = 0;
+    ASSERT_EQ(logon_(0, nullptr, nullptr, 0, 0, &session), SUCCESS_SUCCESS);
+    ASSERT_EQ(send(session, {"Alice Archer", "Alan Ames", "Ops"}), SUCCESS_SUCCESS);
+    logoff_(session, 0, 0, 0);
+
+    namespace m = simhost::machine;
+    auto database = m::Database::open_machine();
+    auto inboxOf = [&](const std::string& name) {
+        return *m::find_mail_store_of_owner(database, m::recipients_named(database, name).at(0).id)->inbox;
+    };
+    auto recipientNames = [&](int64_t folder) {
+        std::vector<std::string> names;
+        for (const auto& header : m::folder_messages(database, folder, m::MessageOrder::arrival, 0, 10)) {
+            auto content = m::load_message_content(database, header.id);
+            for (const auto& recipient : content->recipients) {
+                for (const auto& property : recipient)
+                    if (property.tag == PR_DISPLAY_NAME) names.push_back(std::get<std::string>(property.value));
+            }
+        }
+        return names;
+    };
+    const std::vector<std::string> all = {"Alice Archer", "Alan Ames", "Operators"};
+    int64_t alice = inboxOf("Alice Archer");
+    int64_t alan = inboxOf("Alan Ames");
+    EXPECT_EQ(recipientNames(alice), all);
+    EXPECT_EQ(recipientNames(alan), all);
+
+    auto numberIn = [&](int64_t folder) {
+        return std::vector<int64_t>{m::folder_messages(database, folder, m::MessageOrder::arrival, 0, 1).at(0).number};
+    };
+    EXPECT_EQ(m::delete_messages(database, alice, numberIn(alice)), 1u);
+    EXPECT_EQ(recipientNames(alan), all);
+    // A copy kept in another Inbox shares the list too, after its original is gone.
+    EXPECT_EQ(m::copy_messages(database, alan, numberIn(alan), alice), 1u);
+    EXPECT_EQ(m::delete_messages(database, alan, numberIn(alan)), 1u);
+    EXPECT_EQ(recipientNames(alice), all);
+    EXPECT_EQ(m::delete_messages(database, alice, numberIn(alice)), 1u);
+    EXPECT_EQ(database.query_one("SELECT count(*) FROM mail_shared_recipients")->integer(0), 0);
 }
 
 TEST_F(SimpleMapi, AttachedFilesTravelWithTheMailAndMissingOnesStopIt)

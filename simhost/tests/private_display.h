@@ -1,17 +1,22 @@
 // A private X server for the tests of what is drawn: each test starts its own Xvfb on a
 // free display, runs programs on it in the background, drives them with synthetic clicks
-// and keys (xdotool), takes screenshots (ImageMagick's import) and stops the server by its
-// process id. Waiting for a window polls with a deadline; nothing sleeps a fixed time, and
-// a wait ends at once, saying why, when the program that would show the window has ended.
+// and keys (xdotool), takes screenshots (a capture that only reads the screen, and
+// ImageMagick's convert) and stops the server by its process id. Waiting for a window polls
+// with a deadline; nothing sleeps a fixed time, and a wait ends at once, saying why, when
+// the program that would show the window has ended.
 #pragma once
 
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -21,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "pointer_moves.h"
 #include "tool_runner.h"
 
 namespace simhost::testing {
@@ -121,10 +127,13 @@ private:
 class PrivateDisplay {
 public:
     // Starts Xvfb on the first free display number it finds (it says which on a pipe). One
-    // private display runs at a time for the tests of one build: they wait for each other,
-    // so that their clicks and paints do not compete for the processor with another drawing
-    // test's programs. The builds of other presets and trees do not wait for them: a test
-    // that hangs there holds up no test here.
+    // private display runs at a time for the tests of one build: they take turns, so that
+    // their clicks and paints do not compete for the processor with another drawing test's
+    // programs. ctest gives the turns to the drawn tests it knows (RESOURCE_LOCK), so that
+    // their time limit counts only their own run; this lock gives them to the others (a
+    // test program run by hand, a drawn test its registration does not name). The builds of
+    // other presets and trees do not wait for them: a test that hangs there holds up no
+    // test here.
     explicit PrivateDisplay(std::string screen = "1024x768x24")
     {
         lockFd_ = open(SIMHOST_DISPLAY_LOCK, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -134,6 +143,8 @@ public:
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
+            // A test stopped at its time limit leaves no server behind.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(pipeEnds[0]);
             int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
@@ -165,11 +176,23 @@ public:
     const std::string& name() const { return name_; }
     pid_t server_pid() const { return pid_; }
 
-    // Runs a command (xdotool, import, xprop ...) on this display and waits for it.
+    // Runs a command (xdotool, import, xprop ...) on this display and waits for it. A pointer
+    // move of xdotool waits only when the pointer has somewhere to go (pointer_moves.h).
+    // ImageMagick's import is never started: on a window that has just gone it grabs the
+    // server and the pointer and waits for a person to click another window, so the programs
+    // on the display stop in their next request and the test hangs. `import -window ID
+    // [options] FILE` takes the window's screenshot as screenshot() does and hands the
+    // options and the file to convert; it fails, as import does, when the window has gone.
     ToolResult run(std::vector<std::string> command) const
     {
+        if (command[0] == "import") return converted_screenshot(std::move(command));
+        if (command[0] == "xdotool" && std::ranges::find(command, "mousemove") != command.end() &&
+            std::ranges::find(command, "--sync") != command.end())
+            command = moves_that_wait(std::move(command), pointer(), [this](const std::string& window) {
+                return origin(window);
+            });
         command[0] = resolve(command[0]);
-        return run_program(std::move(command), RunOptions{{}, {{"DISPLAY", name_}}});
+        return run_program(std::move(command), on_this_display());
     }
     // Starts a program of ours on this display; `environment` adds to DISPLAY. What the X
     // libraries keep until exit is not reported as a leak of the program, nor the X
@@ -248,15 +271,61 @@ public:
         if (result.exit_code != 0) throw std::runtime_error("xdotool failed: " + result.err);
         return result;
     }
-    // A screenshot of the whole screen (or of one window) as PNG.
+    // A screenshot of the whole screen (or of one window) as PNG: what the screen shows in
+    // the window's place, read without holding up the programs that draw there.
     void screenshot(const std::filesystem::path& file, const std::string& window = "root") const
     {
         std::filesystem::create_directories(file.parent_path());
         auto result = run({"import", "-window", window, file.string()});
-        if (result.exit_code != 0) throw std::runtime_error("import failed: " + result.err);
+        if (result.exit_code != 0) throw std::runtime_error("the screenshot failed: " + result.err);
     }
 
 private:
+    RunOptions on_this_display() const { return RunOptions{{}, {{"DISPLAY", name_}}}; }
+    // `import -window ID [options] FILE` as the capture and convert.
+    ToolResult converted_screenshot(std::vector<std::string> command) const
+    {
+        auto window = std::find(command.begin(), command.end(), "-window");
+        if (window == command.end() || window + 1 == command.end())
+            throw std::logic_error("a screenshot names its window: import -window ID|root ...");
+        const std::string id = *(window + 1);
+        command.erase(window, window + 2);
+        static std::atomic<int> taken{0};
+        const auto picture = std::filesystem::temp_directory_path() /
+                             ("simhost-screen-" + std::to_string(getpid()) + "-" + std::to_string(++taken) + ".ppm");
+        auto options = on_this_display();
+        options.environment.emplace_back("LSAN_OPTIONS", "suppressions=" SIMHOST_X11_LSAN_SUPPRESSIONS);
+        auto captured = run_program({SIMHOST_SCREEN_CAPTURE_PATH, id, picture.string()}, options);
+        if (captured.exit_code == 0) {
+            command[0] = picture.string();
+            command.insert(command.begin(), resolve("convert"));
+            captured = run_program(std::move(command));
+        }
+        std::error_code ignored;
+        std::filesystem::remove(picture, ignored);
+        return captured;
+    }
+    // Where the pointer is; nullopt when it cannot be told.
+    std::optional<ScreenPoint> pointer() const
+    {
+        auto shell = run_program({resolve("xdotool"), "getmouselocation", "--shell"}, on_this_display());
+        return shell.exit_code == 0 ? point_of(shell.out, "X=", "Y=") : std::nullopt;
+    }
+    // The window's top-left corner on the screen, which xdotool's moves with --window count
+    // from (xdotool's window geometry is off by the frame under a window manager).
+    std::optional<ScreenPoint> origin(const std::string& window) const
+    {
+        auto info = run_program({resolve("xwininfo"), "-id", window}, on_this_display());
+        return info.exit_code == 0 ? point_of(info.out, "Absolute upper-left X:", "Absolute upper-left Y:")
+                                   : std::nullopt;
+    }
+    static std::optional<ScreenPoint> point_of(const std::string& text, const std::string& xName,
+                                               const std::string& yName)
+    {
+        auto x = text.find(xName), y = text.find(yName);
+        if (x == std::string::npos || y == std::string::npos) return std::nullopt;
+        return ScreenPoint{std::stoi(text.substr(x + xName.size())), std::stoi(text.substr(y + yName.size()))};
+    }
     static std::string resolve(const std::string& program)
     {
         if (program.find('/') != std::string::npos) return program;

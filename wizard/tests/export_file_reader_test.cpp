@@ -1,5 +1,6 @@
 // The export file reader: columns found in any order, one list item per row with its
 // class icon, the address records of the chosen type, and the files it refuses.
+#include "bytes_read.h"
 #include "simhost/forms_files.h"
 #include "wizard_fixture.h"
 
@@ -242,6 +243,23 @@ TEST_F(ExportFileReader, RefusesFilesItCannotReadRowByRow)
     op::click("frm3.cmdnext");
     EXPECT_TRUE(frm4().Visible());
     EXPECT_EQ(ItemTexts(frm4().ListView1), std::vector<std::string>{"A"});
+}
+
+// The limit of fields is reached early in a long export: the refusal comes then, and the
+// rest of the file is never read.
+TEST_F(ExportFileReader, RefusesTooManyFieldsWithoutReadingTheRestOfTheFile)
+{
+    WriteMachineFile("C:\\export.csv", "x");
+    ReachAddressPage("C:\\export.csv");
+    {
+        std::ofstream csv(Native("C:\\export.csv"), std::ios::binary);
+        csv << Csv({kHeader});
+        for (int row = 0; row < 400000; ++row) csv << "Mailbox,N,n,SMTP:n@x\r\n";
+    }
+    uint64_t before = bytes_read();
+    op::click("frm3.cmdnext");
+    EXPECT_NE(BoxTexts().at(0).find("more than 32767 fields"), std::string::npos) << BoxTexts().at(0);
+    EXPECT_LT(bytes_read() - before, 2u << 20);  // of 8.8 MB; the limit is reached in the first 0.8 MB
 }
 
 }  // namespace

@@ -36,6 +36,8 @@
 #include "private_display.h"
 #include "quenlith_machine.h"
 #include "screenshots.h"
+#include "close_by_title_bar.h"
+#include "window_manager.h"
 #include "wizard_forms.h"
 
 namespace {
@@ -129,7 +131,7 @@ protected:
         if (id.empty()) Fail("the page " + page.Name() + " was not shown");
         page_ = id;
         pageForm_ = &page;
-        FocusPage();
+        if (pointsKeyboard_) FocusPage();
     }
     [[noreturn]] void Fail(const std::string& what) const
     {
@@ -324,7 +326,9 @@ protected:
     // Reads an export of 4,000 people with long comments (some 32 MB, several seconds) and
     // watches the progress window: drawn at once and again as its bar grows, so that the bar
     // shows blue where an undrawn window would show the page behind it.
-    void ExpectTheProgressWindowDrawnWhileALargeExportIsRead(const std::string& screenshot)
+    // Starts reading an export of 4,000 people with long comments (some 32 MB, several
+    // seconds): the progress window's id once it is shown, "" when it was not.
+    std::string StartReadingALargeExport()
     {
         {
             std::ofstream large(machine_.DriveC() / "exports" / "large-export.csv", std::ios::binary);
@@ -344,7 +348,7 @@ protected:
         ClickOn(frm3().Option1[2]);
         const Form& progress = frm3_5();
         Press("Return");
-        std::string window = Await("the progress window", [&]() -> std::string {
+        return Await("the progress window", [&]() -> std::string {
             for (const auto& id : WindowsTitled(szWizardTitle)) {
                 auto geometry = GeometryOf(id);
                 if (geometry && geometry->width == progress.Width() / kTwipsPerPixel &&
@@ -353,6 +357,14 @@ protected:
             }
             return "";
         });
+    }
+
+    // Watches the progress window while a large export is read: drawn at once and again as
+    // its bar grows, so that the bar shows blue where an undrawn window would show the page
+    // behind it.
+    void ExpectTheProgressWindowDrawnWhileALargeExportIsRead(const std::string& screenshot)
+    {
+        std::string window = StartReadingALargeExport();
         ASSERT_NE(window, "") << "the progress window was not shown; " << program_->state();
         const Control& bar = frm3_5().ProgressBar1;
         const std::string barArea = std::to_string(bar.Width() / kTwipsPerPixel) + "x" +
@@ -387,6 +399,9 @@ protected:
     wizard_testing::QuenlithMachine machine_;
     PrivateDisplay display_;
     std::unique_ptr<simhost::testing::BackgroundProgram> program_;
+    // Whether the test gives each page it awaits the keyboard, as a person who clicks it
+    // does; a test of the keys alone leaves that to the wizard.
+    bool pointsKeyboard_ = true;
     std::string page_;  // the page window that has the keyboard
     const Form* pageForm_ = nullptr;  // and its form
 };
@@ -655,5 +670,91 @@ TEST_F(QuenlithWindows, ALostDisplayEndsTheWizardWithExitCodeOneAndWritesNothing
     EXPECT_NE(run.err.find("was lost"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(machine_.DriveC() / "exports" / "import.txt"));
 }
+
+// Each page arrives with the keyboard and with the first control of its tab order
+// focused, with or without a window manager, the pointer nowhere near: on the address-type
+// page that is Back, so Enter goes back to the file page.
+class QuenlithKeysAlone : public QuenlithWindows, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QuenlithKeysAlone, EachPageArrivesWithTheKeyboardOnItsFirstControl)
+{
+    std::optional<simhost::testing::WindowManager> manager;
+    if (GetParam()) {
+        if (!simhost::testing::WindowManager::installed()) GTEST_SKIP() << "openbox is not installed";
+        manager.emplace(display_);
+    }
+    pointsKeyboard_ = false;
+    display_.xdotool({"mousemove", "0", "0"});
+    StartWizard();
+    ExpectPage(frmmain());
+    PressForPage("Return", frm2());
+    Type("C:\\exports\\directory-export.csv");
+    PressForPage("Return", frm3());
+    Screenshot(GetParam() ? "address-type-arrival-openbox" : "address-type-arrival");
+    display_.xdotool({"key", "Return"});
+    ExpectPage(frm2());
+    display_.xdotool({"key", "Escape"});
+    auto run = program_->wait(30s);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, QuenlithKeysAlone, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Openbox" : "None");
+                         });
+
+// Finish hides the administrator page before IMPORT.EXE runs: while it runs no page is on
+// the screen. The stand-in IMPORT.EXE waits for a file that the test makes once it has
+// seen that.
+TEST_F(QuenlithWindows, NoPageIsShownWhileImportRuns)
+{
+    const auto release = machine_.Root() / "import-may-end";
+    {
+        std::ofstream standIn(machine_.DriveC() / "MAILEXE" / "IMPORT.EXE", std::ios::trunc);
+        standIn << "#!/bin/sh\nwhile [ ! -e '" << release.string() << "' ]; do sleep 0.05; done\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(GoToTheWhatNextPage(false));
+    ClickOn(frm4a().Label3);
+    PressForPage("alt+n", frm5());
+    ClickOn(frm5().txtimportfile);
+    Type("C:\\MAILEXE\\IMPORT.EXE");
+    PressForPage("Return", frm5a());
+    PressForPage("Return", frm6());
+    ClickOn(frm6().txtadminname);
+    Type("admin");
+    Press("Return");
+    auto hidden = Await("no page on the screen", [&]() -> std::string {
+        return WindowsTitled(szWizardTitle).empty() ? "hidden" : "";
+    }, 30s);
+    display_.screenshot(simhost::testing::screenshot_path("wizard-while-import-runs"));
+    auto started = simhost::testing::run_tool(machine_.Root(), {"processes", "list", "--json"});
+    std::ofstream(release).put('\n');
+    ASSERT_EQ(hidden, "hidden") << "a page stayed on the screen while IMPORT.EXE ran; " << display_.shown_windows();
+    EXPECT_NE(started.out.find("IMPORT.EXE"), std::string::npos) << started.out;
+    ClickBoxButton(1, 2);  // no other file
+    auto run = program_->wait(30s);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+}
+
+// What the person does while a large export is read is handled once the name page is
+// shown, where it lands then: a click on Cancel's place is a click on the name page's
+// Cancel, Escape goes to the name page, and a close of the progress window by its title bar
+// ends the wizard as Cancel does. Either way the wizard ends without writing anything.
+class QuenlithInputDuringTheRead : public QuenlithWindows, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(QuenlithInputDuringTheRead, EndsTheWizardOnceTheNamePageIsShown)
+{
+    std::string progress = StartReadingALargeExport();
+    ASSERT_NE(progress, "") << "the progress window was not shown; " << program_->state();
+    if (GetParam() == "cancel") ClickOn(frm3().cmdcancel);
+    else if (GetParam() == "escape") display_.xdotool({"key", "Escape"});
+    else ASSERT_TRUE(CloseByTitleBar(display_.name(), progress));
+    auto run = program_->wait(60s);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_FALSE(std::filesystem::exists(machine_.DriveC() / "exports" / "import.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, QuenlithInputDuringTheRead, ::testing::Values("cancel", "escape", "close"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

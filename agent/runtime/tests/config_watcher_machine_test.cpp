@@ -1,5 +1,6 @@
 // The watcher on a real session of the agent's profile: the configuration that the
 // simhost tool writes reaches the section callback, and a change reaches it again.
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "agent_machine.h"
 #include "agent_profile.h"
 #include "config_watcher.h"
+#include "simhost/mapi_calls.h"
 #include "simhost/mapi_session.h"
 #include "simhost/testing/mapi_leak_check.h"
 
@@ -28,6 +30,14 @@ HRESULT Remember(ULONG_PTR ulContext, LPCWSTR, ULONG cValues, LPSPropValue lpPro
     return S_OK;
 }
 
+// A tag as the record of calls gives it.
+std::string TagText(ULONG ulTag)
+{
+    char szTag[16];
+    std::snprintf(szTag, sizeof szTag, "0x%08X", ulTag);
+    return szTag;
+}
+
 class ConfigWatcherOnMachine : public simhost::testing::MapiLeakCheck {};
 
 TEST_F(ConfigWatcherOnMachine, SeesWhatTheToolWrites)
@@ -44,6 +54,7 @@ TEST_F(ConfigWatcherOnMachine, SeesWhatTheToolWrites)
               S_OK);
     EXPECT_EQ(HrDeleteAgentProfile(szProfile), S_OK);
 
+    simhost::mapi::start_recording_calls();
     ConfigWatcher* watcher = nullptr;
     ASSERT_EQ(HrOpenConfigWatcher(session, 0, &watcher), S_OK);
     Seen seen;
@@ -52,8 +63,14 @@ TEST_F(ConfigWatcherOnMachine, SeesWhatTheToolWrites)
     EXPECT_EQ(seen.calls[0].front(), "Weekly");
     EXPECT_EQ(seen.calls[0].back(), "Recipients;s;90;180;0;30;0;x;Front Desk,Help Desk");
 
+    // The start reads the sections once; an unchanged tick reads the counter alone.
     EXPECT_EQ(HrRefreshConfigWatcher(watcher), S_OK);
     EXPECT_EQ(seen.calls.size(), 1u);
+    std::vector<std::string> reads;
+    for (const auto& call : simhost::mapi::recorded_calls("IMAPIProp::GetProps")) reads.push_back(call.subject);
+    simhost::mapi::stop_recording_calls();
+    std::string counter = TagText(watcher->ulCounterTag);
+    EXPECT_EQ(reads, (std::vector<std::string>{counter, TagText(watcher->ulSectionsTag), counter}));
     std::ofstream(machine.Directory() / "daily.json") << R"(["Daily", 2])";
     machine.Run({"kestdata", "set", (machine.Directory() / "daily.json").string()});
     EXPECT_EQ(HrRefreshConfigWatcher(watcher), S_OK);

@@ -266,7 +266,7 @@ public:
     const ImageList* SmallIcons() const { return smallIcons_; }
     int View() const { return view_; }
     void SetView(int view);
-    int Count() const { return static_cast<int>(items_.size()); }
+    int Count() const { return static_cast<int>(items_.size() - gapSize_); }
     // An item to change (1 to Count()): the list counts as changed, as the caller may
     // write through the reference.
     ListItem& Item(int position);
@@ -274,7 +274,9 @@ public:
     // Appends an item and returns its position; FALSE-like 0 when the key is already in
     // the list (the list is unchanged). Takes the same time however long the list is.
     int Add(std::string key, std::string text, int smallIcon);
-    void Remove(int position);  // 1 to Count()
+    // 1 to Count(). Removing items from the last towards the first, as moving the chosen
+    // items does, takes time in proportion to the list however many go.
+    void Remove(int position);
     void Clear();
     void Refresh();
     std::function<void()> DblClick;
@@ -283,7 +285,13 @@ public:
 private:
     ImageList* smallIcons_ = nullptr;
     int view_ = lvwIcon;
+    std::size_t place_of(int position) const;
+    void move_gap_to(std::size_t place);
+
+    // The items in order around a gap of unused places where the last item was removed:
+    // an item is moved only when the gap passes it.
     std::vector<ListItem> items_;
+    std::size_t gapAt_ = 0, gapSize_ = 0;
     std::unordered_set<std::string> foldedKeys_;  // the items' keys in small letters
 };
 

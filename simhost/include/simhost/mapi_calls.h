@@ -18,7 +18,8 @@ struct RecordedCall {
 
 // Every built call of IMAPISession's store, address-book and log-off methods, IMsgStore,
 // IMAPIFolder, IMessage, IAddrBook, IABContainer, IExchangeManageStore and a contents
-// table records its name ("IMsgStore::OpenEntry"); the release that destroys a store,
+// table records its name ("IMsgStore::OpenEntry"), and so does GetProps of a directory
+// object opened as IMAPIProp ("IMAPIProp::GetProps"); the release that destroys a store,
 // folder, message, address book, container, contents table or store administration
 // interface records "Interface::Release" ("IMAPIFolder::Release"). The subject of
 // OpenEntry is "root", "folder N", "message N" or a DN; of GetProps the tags asked for.

@@ -15,9 +15,6 @@
 namespace simhost::advapi {
 namespace {
 
-// Records fetched from the database at a time while a read fills its buffer.
-constexpr std::size_t kFetchBatch = 64;
-
 // One open log: where the next sequential read of each direction goes on.
 struct LogReader {
     int64_t computer_id = 0;
@@ -48,6 +45,9 @@ bool computer_reachable(machine::Database& database, int64_t computerId)
     return false;
 }
 
+// Fills the buffer with the records that follow the reader's position, read in one
+// statement (so in one read transaction) straight into it, up to the first that does not
+// fit.
 BOOL read_records(LogReader& reader, bool backwards, std::byte* buffer, DWORD size, DWORD& bytesRead,
                   DWORD& bytesNeeded)
 {
@@ -59,27 +59,28 @@ BOOL read_records(LogReader& reader, bool backwards, std::byte* buffer, DWORD si
     EventLogStore store(database, reader.computer_id, reader.log);
     std::lock_guard guard(reader.mutex);
     bytesRead = 0;
-    for (;;) {
-        // A backwards read starts above every record number.
-        int64_t below = reader.last_backwards ? int64_t{*reader.last_backwards} : int64_t{1} << 32;
-        auto batch = backwards ? store.newest_below(below, kFetchBatch) : store.oldest_above(reader.last_forwards, kFetchBatch);
-        if (batch.empty()) break;
-        for (const auto& record : batch) {
-            auto bytes = encode_event_record(record);
-            if (bytes.size() > size - bytesRead) {
-                if (bytesRead > 0) return TRUE;
-                bytesNeeded = static_cast<DWORD>(bytes.size());
-                SetLastError(ERROR_INSUFFICIENT_BUFFER);
-                return FALSE;
-            }
-            std::memcpy(buffer + bytesRead, bytes.data(), bytes.size());
-            bytesRead += static_cast<DWORD>(bytes.size());
-            if (backwards) reader.last_backwards = record.record_number;
-            else reader.last_forwards = record.record_number;
+    std::size_t tooBig = 0;  // the size of a first record that does not fit
+    auto take = [&](const StoredEventRecord& record) {
+        std::size_t length =
+            lay_out_event_record(record, std::span<std::byte>(buffer + bytesRead, size - bytesRead));
+        if (length > size - bytesRead) {
+            if (bytesRead == 0) tooBig = length;
+            return false;
         }
-        if (batch.size() < kFetchBatch) break;
-    }
+        bytesRead += static_cast<DWORD>(length);
+        if (backwards) reader.last_backwards = record.record_number;
+        else reader.last_forwards = record.record_number;
+        return true;
+    };
+    // A backwards read starts above every record number.
+    if (backwards) store.read_newest_below(reader.last_backwards ? int64_t{*reader.last_backwards} : int64_t{1} << 32, take);
+    else store.read_oldest_above(reader.last_forwards, take);
     if (bytesRead > 0) return TRUE;
+    if (tooBig > 0) {
+        bytesNeeded = static_cast<DWORD>(tooBig);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
     SetLastError(ERROR_HANDLE_EOF);
     return FALSE;
 }

@@ -79,6 +79,28 @@ EventRecord record_from(const machine::Row& row)
     return record;
 }
 
+void read_records(machine::Database& database, const std::string& sql, int64_t computerId, const std::string& log,
+                  int64_t bound, const StoredRecordVisit& visit)
+{
+    auto statement = database.prepare(sql);
+    statement.bind_all(computerId, log, bound);
+    statement.each_row([&](const machine::RowView& row) {
+        StoredEventRecord record;
+        record.record_number = static_cast<uint32_t>(row.integer(0));
+        record.time_generated = row.integer(1);
+        record.time_written = row.integer(2);
+        record.event_id = static_cast<uint32_t>(row.integer(3));
+        record.event_type = static_cast<uint16_t>(row.integer(4));
+        record.category = static_cast<uint16_t>(row.integer(5));
+        record.source = row.text(6);
+        record.computer = row.text(7);
+        record.string_count = row.integer(8);
+        record.strings = row.blob(9);
+        record.data = row.blob(10);
+        return visit(record);
+    });
+}
+
 }  // namespace
 
 std::optional<std::string> canonical_log_name(std::string_view name)
@@ -128,26 +150,19 @@ std::vector<EventRecord> EventLogStore::list(const std::optional<std::string>& s
     return records;
 }
 
-std::vector<EventRecord> EventLogStore::newest_below(int64_t below, std::size_t limit)
+void EventLogStore::read_newest_below(int64_t below, const StoredRecordVisit& visit)
 {
-    std::vector<EventRecord> records;
-    for (const auto& row : database_.query(std::string(kRecordColumns) +
-                                               "WHERE computer_id = ? AND log = ? AND record_number < ? "
-                                               "ORDER BY record_number DESC LIMIT ?",
-                                           computerId_, log_, below, limit))
-        records.push_back(record_from(row));
-    return records;
+    read_records(database_,
+                 std::string(kRecordColumns) +
+                     "WHERE computer_id = ? AND log = ? AND record_number < ? ORDER BY record_number DESC",
+                 computerId_, log_, below, visit);
 }
 
-std::vector<EventRecord> EventLogStore::oldest_above(uint32_t above, std::size_t limit)
+void EventLogStore::read_oldest_above(uint32_t above, const StoredRecordVisit& visit)
 {
-    std::vector<EventRecord> records;
-    for (const auto& row : database_.query(std::string(kRecordColumns) +
-                                               "WHERE computer_id = ? AND log = ? AND record_number > ? "
-                                               "ORDER BY record_number LIMIT ?",
-                                           computerId_, log_, above, limit))
-        records.push_back(record_from(row));
-    return records;
+    read_records(database_,
+                 std::string(kRecordColumns) + "WHERE computer_id = ? AND log = ? AND record_number > ? ORDER BY record_number",
+                 computerId_, log_, above, visit);
 }
 
 void EventLogStore::clear()

@@ -2,8 +2,11 @@
 // the fields of the platform's event log record, numbered per computer and log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +32,24 @@ struct EventRecord {
     machine::Blob data;
 };
 
+// A record as the database holds it, read in place: valid only during the visit that
+// gets it. The strings are UTF-8, each with its NUL, one after the other.
+struct StoredEventRecord {
+    uint32_t record_number = 0;
+    int64_t time_generated = 0;  // microseconds since 1970
+    int64_t time_written = 0;
+    uint32_t event_id = 0;
+    uint16_t event_type = 0;
+    uint16_t category = 0;
+    std::string_view source;
+    std::string_view computer;
+    int64_t string_count = 0;
+    std::span<const std::byte> strings;
+    std::span<const std::byte> data;
+};
+// Gets each record in turn; false ends the reading.
+using StoredRecordVisit = std::function<bool(const StoredEventRecord&)>;
+
 class EventLogStore {
 public:
     EventLogStore(machine::Database& database, int64_t computerId, std::string log);
@@ -38,10 +59,10 @@ public:
     uint32_t append(EventRecord record);
     // The records oldest first, of one source only when `source` is given (without regard to case).
     std::vector<EventRecord> list(const std::optional<std::string>& source = std::nullopt);
-    // At most `limit` records, newest first, of those numbered below `below`.
-    std::vector<EventRecord> newest_below(int64_t below, std::size_t limit);
-    // At most `limit` records, oldest first, of those numbered above `above`.
-    std::vector<EventRecord> oldest_above(uint32_t above, std::size_t limit);
+    // The records numbered below `below`, newest first, or above `above`, oldest first, to
+    // `visit` until it says no more: one statement over the index, nothing copied.
+    void read_newest_below(int64_t below, const StoredRecordVisit& visit);
+    void read_oldest_above(uint32_t above, const StoredRecordVisit& visit);
     void clear();
 
 private:

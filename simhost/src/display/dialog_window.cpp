@@ -79,9 +79,13 @@ void DialogWindow::run_modal(Fl_Widget* focus)
     // Fl_Window::size_range with equal bounds: a fixed size.
     size_range(w(), h(), w(), h());
     set_modal();
+    // A dialog over another one (a box that says why) gives the focus back to the control
+    // that had it.
+    Fl_Widget* before = Fl::focus();
     show_as_dialog(*this, closing_ != nullptr);
     if (focus != nullptr) focus->take_focus();
     display::run_modal(*this);
+    if (before != nullptr && Fl::modal() != nullptr && before->top_window() == Fl::modal()) before->take_focus();
 }
 
 }  // namespace simhost::display

@@ -18,8 +18,9 @@ public:
     // Before run_modal: what the title bar's close button (and Escape) does; without it
     // the window asks for no close button, and a close that comes anyway does nothing.
     void on_close(std::function<void()> closing) { closing_ = std::move(closing); }
-    // Shows the dialog with the focus on `focus` and handles events until it is hidden.
-    // On the thread that owns the toolkit.
+    // Shows the dialog with the focus on `focus` and handles events until it is hidden; a
+    // dialog it showed over gets the focus back on the control that had it. On the thread
+    // that owns the toolkit.
     void run_modal(Fl_Widget* focus);
 
 private:

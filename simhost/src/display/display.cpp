@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "display/dialog_font.h"
+#include "display/keyboard_focus.h"
 #include "display/paint_now.h"
 #include "display/retry.h"
 
@@ -78,6 +79,7 @@ bool display_opens()
         XSetIOErrorHandler(note_broken_connection);
         XSetIOErrorExitHandler(connection, keep_running_without_display, nullptr);
         watch_first_exposures();
+        find_window_manager();
         return true;
     }();
     return opened;

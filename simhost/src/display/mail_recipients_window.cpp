@@ -4,8 +4,12 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Multi_Browser.H>
 
+#include <algorithm>
+#include <string_view>
+
 #include "display/dialog_button.h"
 #include "display/dialog_window.h"
+#include "display/list_keys.h"
 #include "display/display.h"
 #include "display/message_box_window.h"
 #include "display/ready_list.h"
@@ -17,16 +21,64 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 360;
 constexpr int kLineHeight = 22;
 
-// The names to choose from. Enter is left to the dialog, so that it sends to the names
-// chosen instead of choosing only the line it is on.
+// The names to choose from, by the mouse (the toolkit's own clicks) and by the keys that
+// every list takes (list_keys.h). Enter is left to the dialog, so that it sends to the
+// names chosen instead of choosing only the line it is on.
 class NameList final : public ReadyList<Fl_Multi_Browser> {
 public:
-    using ReadyList::ReadyList;
+    NameList(int x, int y, int width, int height) : ReadyList(x, y, width, height) {}
+
+    // After the rows are added: the first row has the focus until a person moves it.
+    void focus_first_row()
+    {
+        if (size() > 0) select(1, 0);
+    }
+
     int handle(int event) override
     {
-        if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) return 0;
-        return ReadyList::handle(event);
+        if (event == FL_KEYBOARD) return key_pressed();
+        int taken = ReadyList::handle(event);
+        // A click without Shift sets the row that Shift extends from.
+        if (event == FL_PUSH && !Fl::event_state(FL_SHIFT) && value() > 0) anchor_ = value();
+        return taken;
     }
+
+private:
+    int key_pressed()
+    {
+        // Fl_Browser::value of a multiple-choice browser: the focused row, 0 for none.
+        auto move = list_key_move(std::max(1, value()), size(), rows_shown(),
+                                  [this](int row) { return std::string_view(text(row)); });
+        if (!move) return 0;
+        if (move->kind == ListKeyMove::Kind::Nothing) return 1;
+        if (move->kind == ListKeyMove::Kind::Choose) choose(move->row, move->extend, move->toggle);
+        // Fl_Browser_::select on a multiple-choice browser also makes the row the focused one.
+        select(move->row, selected(move->row));
+        make_visible(move->row);
+        return 1;
+    }
+
+    // What a click on the row chooses: the row alone; with toggle the row added or dropped;
+    // with extend the run from the anchor (added to the others with toggle too).
+    void choose(int line, bool extend, bool toggle)
+    {
+        if (!toggle) deselect();
+        if (extend && anchor_ >= 1 && anchor_ <= size()) {
+            for (int row = std::min(anchor_, line); row <= std::max(anchor_, line); ++row) select(row, 1);
+            return;
+        }
+        select(line, toggle ? !selected(line) : 1);
+        anchor_ = line;
+    }
+
+    int rows_shown()
+    {
+        int left, top, width, height;
+        bbox(left, top, width, height);
+        return size() > 0 ? height / std::max(1, item_height(item_first())) : 0;
+    }
+
+    int anchor_ = 1;  // the row that Shift extends from
 };
 
 // Why the mail cannot go yet, in a box over the dialog, which stays open.
@@ -67,6 +119,7 @@ std::optional<std::vector<std::string>> run_dialog(const MailRecipientsRequest& 
     auto* names = new NameList(kMargin, top, kWidth - 2 * kMargin, listHeight);
     names->format_char('\x01');
     for (const auto& name : request.recipients) names->add(name.c_str());
+    names->focus_first_row();
 
     std::optional<std::vector<std::string>> chosen;
     const int buttonTop = kHeight - kMargin - kButtonHeight;

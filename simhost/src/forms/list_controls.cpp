@@ -64,23 +64,47 @@ void ListView::SetView(int view)
     simhost::forms::notify_changed(*this);
 }
 
+std::size_t ListView::place_of(int position) const
+{
+    auto index = static_cast<std::size_t>(position - 1);
+    return index < gapAt_ ? index : index + gapSize_;
+}
+
+// Moves the items between the gap and the place across the gap, so that the gap starts there.
+void ListView::move_gap_to(std::size_t place)
+{
+    if (gapSize_ == 0) {  // nothing to move, and an item moved onto itself could lose its texts
+        gapAt_ = place;
+        return;
+    }
+    auto begin = items_.begin();
+    auto at = static_cast<std::ptrdiff_t>(place), gapAt = static_cast<std::ptrdiff_t>(gapAt_),
+         gapSize = static_cast<std::ptrdiff_t>(gapSize_);
+    if (place < gapAt_) std::move_backward(begin + at, begin + gapAt, begin + gapAt + gapSize);
+    else std::move(begin + gapAt + gapSize, begin + at + gapSize, begin + gapAt);
+    gapAt_ = place;
+}
+
 ListItem& ListView::Item(int position)
 {
     check_position(*this, position, Count());
     simhost::forms::notify_changed(*this);
-    return items_[static_cast<std::size_t>(position - 1)];
+    return items_[place_of(position)];
 }
 
 const ListItem& ListView::Item(int position) const
 {
     check_position(*this, position, Count());
-    return items_[static_cast<std::size_t>(position - 1)];
+    return items_[place_of(position)];
 }
 
 int ListView::Add(std::string key, std::string text, int smallIcon)
 {
     // Keys, like the platform's collection keys, are told apart without regard to case.
     if (!key.empty() && !foldedKeys_.insert(folded(key)).second) return 0;
+    move_gap_to(static_cast<std::size_t>(Count()));
+    items_.resize(gapAt_);
+    gapSize_ = 0;
     items_.push_back({std::move(key), std::move(text), smallIcon, FALSE});
     simhost::forms::notify_changed(*this);
     return Count();
@@ -89,15 +113,18 @@ int ListView::Add(std::string key, std::string text, int smallIcon)
 void ListView::Remove(int position)
 {
     check_position(*this, position, Count());
-    auto item = items_.begin() + (position - 1);
-    foldedKeys_.erase(folded(item->Key));
-    items_.erase(item);
+    move_gap_to(static_cast<std::size_t>(position));
+    ListItem& item = items_[--gapAt_];
+    ++gapSize_;
+    foldedKeys_.erase(folded(item.Key));
+    item = ListItem{};
     simhost::forms::notify_changed(*this);
 }
 
 void ListView::Clear()
 {
     items_.clear();
+    gapAt_ = gapSize_ = 0;
     foldedKeys_.clear();
     simhost::forms::notify_changed(*this);
 }
@@ -110,7 +137,8 @@ void ListView::Refresh()
 std::string ListView::Render() const
 {
     std::string shown = Name() + ":" + simhost::forms::disabled_mark(*this);
-    for (const auto& item : items_) {
+    for (int position = 1; position <= Count(); ++position) {
+        const ListItem& item = Item(position);
         std::string icon = std::to_string(item.SmallIcon);
         if (smallIcons_ != nullptr && item.SmallIcon >= 1 && item.SmallIcon <= smallIcons_->Count()) {
             icon = smallIcons_->Key(item.SmallIcon);

@@ -30,10 +30,11 @@ std::string joined(const std::vector<std::string>& parts)
 // Why the dialog would not take the name, or nullopt when it names exactly one
 // recipient (then `resolved` holds its display name). Names are resolved as Simple MAPI
 // resolves them when the mail is sent.
-std::optional<std::string> refusal(simhost::machine::Database& database, const std::string& name, std::string& resolved)
+std::optional<std::string> refusal(const simhost::machine::RecipientNames& names, const std::string& name,
+                                   std::string& resolved)
 {
     if (!simhost::ansi_from_utf8(name)) return "\"" + name + "\" has characters the mail system cannot take";
-    auto match = simhost::machine::resolve_recipient_name(database, name);
+    auto match = names.resolve(name);
     if (match.match == simhost::machine::NameMatch::none) return "\"" + name + "\" is not in the address book";
     if (match.match == simhost::machine::NameMatch::ambiguous) return "\"" + name + "\" names more than one recipient";
     resolved = match.recipient.display_name;
@@ -49,9 +50,10 @@ std::optional<std::vector<std::string>> ask_recipients(std::vector<std::string>&
         std::vector<std::string> resolved;
         std::optional<std::string> refused;
         if (answer->empty()) refused = "no recipient is named";
+        const simhost::machine::RecipientNames names(database);
         for (const auto& name : *answer) {
             std::string displayName;
-            refused = refusal(database, name, displayName);
+            refused = refusal(names, name, displayName);
             if (refused) break;
             resolved.push_back(displayName);
         }

@@ -59,11 +59,17 @@ bool already_open(const FileIdentity& identity, bool forOutputOnly)
     return false;
 }
 
-bool read_all(std::FILE* stream, std::string& content)
+// The length of the file to read: all of it but a Ctrl-Z at its end. Null when the file
+// cannot be read.
+std::optional<uint64_t> input_length(std::FILE* stream)
 {
-    char buffer[65536];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) content.append(buffer, count);
-    return std::ferror(stream) == 0;
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0) return std::nullopt;
+    auto length = static_cast<uint64_t>(status.st_size);
+    if (length == 0) return length;
+    char last = 0;
+    if (pread(fileno(stream), &last, 1, static_cast<off_t>(length - 1)) != 1) return std::nullopt;
+    return last == kEndOfFileMark ? length - 1 : length;
 }
 
 // The native file of the path, or the error number that refuses it.
@@ -112,7 +118,8 @@ int FreeFile()
     return 0;
 }
 
-// OpenForInput: the whole file is read now; later fields come from that copy.
+// OpenForInput: the file is read as its lines are taken; its first part is read now, so
+// that a file that cannot be read is refused here.
 int OpenForInput(int fileNumber, const std::string& path)
 {
     using namespace simhost::forms;
@@ -126,11 +133,14 @@ int OpenForInput(int fileNumber, const std::string& path)
     auto identity = identity_of(in.get());
     if (!identity) return errPathFileAccess;
     if (already_open(*identity, true)) return errFileAlreadyOpen;
+    auto length = input_length(in.get());
+    if (!length) return errPathFileAccess;
     OpenFile file;
     file.mode = OpenFile::Mode::Input;
     file.identity = *identity;
-    if (!read_all(in.get(), file.content)) return errPathFileAccess;
-    if (!file.content.empty() && file.content.back() == kEndOfFileMark) file.content.pop_back();
+    file.input.emplace(std::move(in), *length);
+    file.input->peek();
+    if (file.input->failed()) return errPathFileAccess;
     *slot = std::move(file);
     return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <memory>
-#include <string>
+#include <optional>
+
+#include "forms/file_reader.h"
 
 namespace simhost::forms {
 
@@ -20,9 +22,8 @@ struct FileIdentity {
 struct OpenFile {
     enum class Mode { Input, Output } mode = Mode::Input;
     FileIdentity identity;
-    // Input: the whole file, read at open, and how far the fields have been read.
-    std::string content;
-    std::size_t position = 0;
+    // Input: read as the lines are taken.
+    std::optional<FileReader> input;
     // Output.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> output{nullptr, &std::fclose};
 };

@@ -1,5 +1,7 @@
-#include <algorithm>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "display/display.h"
 #include "forms/control_names.h"
@@ -190,16 +192,22 @@ void select(const std::string& path, const std::vector<std::string>& keys)
 {
     begin_action();
     auto& list = reachable<ListView>(path, "a list");
+    // One pass over the items, however many names are chosen: a person's Shift+End in a
+    // long list chooses them all.
+    std::unordered_set<std::string_view> chosen(keys.begin(), keys.end());
+    std::unordered_set<std::string_view> listed;
+    for (int position = 1; position <= std::as_const(list).Count(); ++position) {
+        const std::string& key = std::as_const(list).Item(position).Key;
+        if (chosen.contains(key)) listed.insert(key);
+    }
     for (const auto& key : keys) {
-        bool found = false;
-        for (int position = 1; position <= list.Count(); ++position) found = found || list.Item(position).Key == key;
-        if (!found) refuse(full_name(list) + " has no item \"" + key + "\"");
+        if (!listed.contains(key)) refuse(full_name(list) + " has no item \"" + key + "\"");
     }
     run_event([&] {
         list.SetFocus();
         for (int position = 1; position <= list.Count(); ++position) {
             auto& item = list.Item(position);
-            item.Selected = std::ranges::find(keys, item.Key) != keys.end() ? TRUE : FALSE;
+            item.Selected = chosen.contains(item.Key) ? TRUE : FALSE;
         }
     });
 }
@@ -222,6 +230,14 @@ void close(const std::string& formName)
     begin_action();
     Form& form = find_form(formName);
     if (!form.Visible()) refuse("the window " + form.Name() + " is not shown");
+    run_event([&] { form.Unload(); });
+}
+
+void close_shown_earlier(const std::string& formName)
+{
+    begin_action();
+    Form& form = find_form(formName);
+    if (!form.Loaded()) return;
     run_event([&] { form.Unload(); });
 }
 

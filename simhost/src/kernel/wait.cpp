@@ -1,3 +1,4 @@
+#include "kernel/blocking.h"
 #include "kernel/handle_table.h"
 #include "kernel/scheduler.h"
 #include "simhost/faults.h"
@@ -16,6 +17,14 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
         return WAIT_FAILED;
     }
     if (auto result = object->wait_by_itself(milliseconds)) return *result;
+    if (milliseconds != 0) {
+        bool ready = false;
+        {
+            std::lock_guard looking(simhost::kernel::lock());
+            ready = object->signalled();
+        }
+        if (!ready) simhost::kernel::before_blocking();
+    }
     std::unique_lock held(simhost::kernel::lock());
     if (!simhost::kernel::wait_until(held, simhost::kernel::deadline_after(milliseconds),
                                      [&] { return object->signalled(); })) {
@@ -27,6 +36,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 
 void Sleep(DWORD milliseconds)
 {
+    if (milliseconds != 0) simhost::kernel::before_blocking();
     std::unique_lock held(simhost::kernel::lock());
     simhost::kernel::wait_until(held, simhost::kernel::deadline_after(milliseconds), [] { return false; });
 }

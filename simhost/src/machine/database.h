@@ -20,6 +20,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace simhost::machine {
 
@@ -64,9 +65,14 @@ public:
     bool is_null(int column) const;
     int64_t integer(int column) const;
     std::optional<int64_t> optional_integer(int column) const;
+    // The column's bytes where the statement holds them, valid until it moves on.
+    std::string_view text(int column) const;
+    std::span<const std::byte> blob(int column) const;
 
 private:
-    int type_of(int column) const;
+    sqlite3_value* value_of(int column) const;
+    // What a type accessor throws when the column holds another type.
+    [[noreturn]] void wrong_type(int column, int type, std::string_view wanted) const;
 
     sqlite3_stmt* statement_;
 };
@@ -127,12 +133,19 @@ public:
     // its parameters bound as they were (a statement kept for many runs binds them all anew).
     std::vector<Row> rows();
     // Runs the statement to its end and hands each row to `visit` as a RowView, valid only
-    // during that visit; resets it for another run, also when a visit throws.
+    // during that visit; resets it for another run, also when a visit throws. A visit that
+    // returns a bool ends the run early with false.
     template <typename Visit>
     void each_row(Visit&& visit)
     {
         try {
-            while (next_row()) visit(RowView(statement_));
+            while (next_row()) {
+                if constexpr (std::is_same_v<std::invoke_result_t<Visit&, RowView>, bool>) {
+                    if (!visit(RowView(statement_))) break;
+                } else {
+                    visit(RowView(statement_));
+                }
+            }
         } catch (...) {
             reset();
             throw;

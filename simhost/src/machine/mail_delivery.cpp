@@ -103,7 +103,7 @@ Submission submit_mail(Database& database, const OutgoingMail& mail, clock::Time
             submission.recipients.push_back(std::move(outcome));
         }
         MessageContent copy = delivered_copy(mail, submission.recipients, to_file_time(now));
-        for (int64_t inbox : inboxes) add_message(database, inbox, copy);
+        add_message_copies(database, inboxes, copy);
         database.run("INSERT INTO mail_submissions (time, sender, sender_address, subject, body, recipients, attachments) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?)",
                      to_unix_micros(now), mail.sender_name, mail.sender_address, mail.subject, mail.body,

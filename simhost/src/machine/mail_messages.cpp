@@ -37,6 +37,20 @@ Database& with_mail_schema(Database& database)
     return database;
 }
 
+// Writes the recipients in order under the id with the statement given (of message_id or
+// list_id, position, tag and value).
+void write_recipients(Database& database, std::string_view insert, int64_t id,
+                      const std::vector<RecipientProperties>& recipients)
+{
+    auto recipient = database.prepare(insert);
+    for (std::size_t position = 0; position < recipients.size(); ++position) {
+        for (const StoredProperty& value : recipients[position]) {
+            recipient.bind_all(id, position, value.tag, value.value);
+            recipient.run();
+        }
+    }
+}
+
 // `property` is the statement that writes one (kPropertyInsert).
 void write_properties(Database& database, Statement& property, int64_t messageId, const MessageContent& content)
 {
@@ -45,14 +59,9 @@ void write_properties(Database& database, Statement& property, int64_t messageId
         property.run();
     }
     if (content.recipients.empty()) return;  // most stored messages: items loaded or kept
-    auto recipient =
-        database.prepare("INSERT OR REPLACE INTO mail_recipients (message_id, position, tag, value) VALUES (?, ?, ?, ?)");
-    for (std::size_t position = 0; position < content.recipients.size(); ++position) {
-        for (const StoredProperty& value : content.recipients[position]) {
-            recipient.bind_all(messageId, position, value.tag, value.value);
-            recipient.run();
-        }
-    }
+    write_recipients(database,
+                     "INSERT OR REPLACE INTO mail_recipients (message_id, position, tag, value) VALUES (?, ?, ?, ?)",
+                     messageId, content.recipients);
 }
 
 // Sixteen bytes, as search keys have: a fixed half and the id, least significant byte first.
@@ -102,6 +111,29 @@ MessageHeader add_message(Database& database, int64_t folderId, const MessageCon
     return database.transaction([&] { return MessageWriter(database).add(folderId, content, next_number(database)); });
 }
 
+void add_message_copies(Database& database, std::span<const int64_t> folderIds, const MessageContent& content)
+{
+    ensure_mail_schema(database);
+    database.transaction([&] {
+        MessageContent copy{content.delivery_time, content.size, content.flags, content.properties, {}};
+        std::optional<int64_t> list;
+        if (!content.recipients.empty() && !folderIds.empty()) {
+            list = database.query_one("SELECT COALESCE(MAX(list_id), 0) + 1 FROM mail_shared_recipients")->integer(0);
+            write_recipients(database, "INSERT INTO mail_shared_recipients (list_id, position, tag, value) VALUES (?, ?, ?, ?)",
+                             *list, content.recipients);
+        }
+        MessageWriter writer(database);
+        auto sharer = database.prepare("INSERT INTO mail_recipient_sharers (message_id, list_id) VALUES (?, ?)");
+        int64_t number = next_number(database);
+        for (int64_t folderId : folderIds) {
+            MessageHeader added = writer.add(folderId, copy, number++);
+            if (!list) continue;
+            sharer.bind_all(added.id, *list);
+            sharer.run();
+        }
+    });
+}
+
 int64_t next_message_number(Database& database)
 {
     ensure_mail_schema(database);
@@ -137,6 +169,7 @@ void replace_message_content(Database& database, int64_t messageId, const Messag
                      content.flags, messageId);
         database.run("DELETE FROM mail_message_properties WHERE message_id = ?", messageId);
         database.run("DELETE FROM mail_recipients WHERE message_id = ?", messageId);
+        database.run("DELETE FROM mail_recipient_sharers WHERE message_id = ?", messageId);
         auto property = database.prepare(kPropertyInsert);
         write_properties(database, property, messageId, content);
     });
@@ -175,8 +208,12 @@ std::optional<MessageContent> load_message_content(Database& database, int64_t m
     for (const Row& row : database.query("SELECT tag, value FROM mail_message_properties WHERE message_id = ? ORDER BY tag",
                                          messageId))
         content.properties.push_back({static_cast<uint32_t>(row.integer(0)), row.at(1)});
-    for (const Row& row : database.query(
-             "SELECT position, tag, value FROM mail_recipients WHERE message_id = ? ORDER BY position, tag", messageId)) {
+    // A message has recipients of its own or shares those of its delivery.
+    for (const Row& row :
+         database.query("SELECT position, tag, value FROM mail_recipients WHERE message_id = ?1 UNION ALL "
+                        "SELECT r.position, r.tag, r.value FROM mail_recipient_sharers s "
+                        "JOIN mail_shared_recipients r ON r.list_id = s.list_id WHERE s.message_id = ?1 ORDER BY 1, 2",
+                        messageId)) {
         auto position = static_cast<std::size_t>(row.integer(0));
         if (content.recipients.size() <= position) content.recipients.resize(position + 1);
         content.recipients[position].push_back({static_cast<uint32_t>(row.integer(1)), row.at(2)});
@@ -280,6 +317,9 @@ std::size_t copy_messages(Database& database, int64_t fromFolder, std::span<cons
                          copy, *id);
             database.run("INSERT INTO mail_recipients (message_id, position, tag, value) "
                          "SELECT ?, position, tag, value FROM mail_recipients WHERE message_id = ?",
+                         copy, *id);
+            database.run("INSERT INTO mail_recipient_sharers (message_id, list_id) "
+                         "SELECT ?, list_id FROM mail_recipient_sharers WHERE message_id = ?",
                          copy, *id);
             // An original without a key of its own goes by the one made from its id.
             database.run("INSERT OR IGNORE INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)", copy,

@@ -36,6 +36,9 @@ struct MessageContent {
 
 // A new message after those already in the folder.
 MessageHeader add_message(Database& database, int64_t folderId, const MessageContent& content);
+// The same new message in each of the folders, as a delivery to many mailboxes leaves it:
+// the copies share one list of its recipients.
+void add_message_copies(Database& database, std::span<const int64_t> folderIds, const MessageContent& content);
 // The number the next message to arrive in any folder takes. Inside one transaction a
 // caller may read it once and count on from it: no other writer can take one meanwhile.
 int64_t next_message_number(Database& database);

@@ -63,6 +63,26 @@ CREATE TABLE IF NOT EXISTS mail_recipients (
     value,
     PRIMARY KEY (message_id, position, tag)
 ) WITHOUT ROWID;
+-- A message delivered to many mailboxes keeps its recipients once for all its copies (a
+-- mail to 20,000 names would otherwise store 20,000 x 20,000 recipients); the list goes
+-- with the last copy that shares it.
+CREATE TABLE IF NOT EXISTS mail_shared_recipients (
+    list_id  INTEGER NOT NULL,
+    position INTEGER NOT NULL,
+    tag      INTEGER NOT NULL,
+    value,
+    PRIMARY KEY (list_id, position, tag)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS mail_recipient_sharers (
+    message_id INTEGER PRIMARY KEY REFERENCES mail_messages(id) ON DELETE CASCADE,
+    list_id    INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS mail_recipient_sharers_by_list ON mail_recipient_sharers(list_id);
+CREATE TRIGGER IF NOT EXISTS mail_shared_recipients_unshared AFTER DELETE ON mail_recipient_sharers
+WHEN NOT EXISTS (SELECT 1 FROM mail_recipient_sharers WHERE list_id = OLD.list_id)
+BEGIN
+    DELETE FROM mail_shared_recipients WHERE list_id = OLD.list_id;
+END;
 CREATE TABLE IF NOT EXISTS mail_submissions (
     id          INTEGER PRIMARY KEY,
     time        INTEGER NOT NULL,
@@ -224,6 +244,7 @@ void delete_site_mailboxes(Database& database, int64_t siteId)
     // the links first, so that each folder goes by itself.
     database.run("UPDATE mail_folders SET parent_id = NULL WHERE parent_id IS NOT NULL AND store_id IN " + stores, siteId);
     database.run("DELETE FROM mail_recipients WHERE message_id IN " + messages, siteId);
+    database.run("DELETE FROM mail_recipient_sharers WHERE message_id IN " + messages, siteId);
     database.run("DELETE FROM mail_message_properties WHERE message_id IN " + messages, siteId);
     database.run("DELETE FROM mail_messages WHERE folder_id IN " + folders, siteId);
     database.run("DELETE FROM mail_folders WHERE store_id IN " + stores, siteId);

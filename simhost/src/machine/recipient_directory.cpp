@@ -1,5 +1,7 @@
 #include "machine/recipient_directory.h"
 
+#include <algorithm>
+
 #include "machine/organisation.h"
 
 namespace simhost::machine {
@@ -24,33 +26,37 @@ std::string_view alias_of(std::string_view dn)
     return last.size() >= 3 && same_name(last.substr(0, 3), "cn=") ? last.substr(3) : last;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && same_name(text.substr(0, prefix.size()), prefix);
-}
-
-ResolvedName resolution_of(const std::vector<DirectoryObject>& found)
-{
-    if (found.empty()) return {};
-    if (found.size() > 1) return {NameMatch::ambiguous, {}};
-    return {NameMatch::unique, found.front()};
-}
-
 }  // namespace
 
-ResolvedName resolve_recipient_name(Database& database, std::string_view name)
+RecipientNames::RecipientNames(Database& database)
 {
     ensure_directory_schema(database);
-    if (name.empty()) return {};
-    auto every = objects_of(database.query(std::string(kObjectColumns) + "WHERE " + std::string(kRecipientClasses) + "ORDER BY id"));
-    std::vector<DirectoryObject> exact, prefixed;
-    for (const auto& recipient : every) {
-        if (same_name(recipient.display_name, name) || same_name(alias_of(recipient.dn), name))
-            exact.push_back(recipient);
-        else if (starts_with(recipient.display_name, name) || starts_with(alias_of(recipient.dn), name))
-            prefixed.push_back(recipient);
+    recipients_ = objects_of(
+        database.query(std::string(kObjectColumns) + "WHERE " + std::string(kRecipientClasses) + "ORDER BY id"));
+    keys_.reserve(2 * recipients_.size());
+    for (std::size_t n = 0; n < recipients_.size(); ++n) {
+        keys_.push_back({folded_name(recipients_[n].display_name), n});
+        keys_.push_back({folded_name(alias_of(recipients_[n].dn)), n});
     }
-    return resolution_of(exact.empty() ? prefixed : exact);
+    std::ranges::sort(keys_, {}, &Key::folded);
+}
+
+ResolvedName RecipientNames::resolve(std::string_view name) const
+{
+    if (name.empty()) return {};
+    const std::string folded = folded_name(name);
+    // The names equal to it come first among those that begin with it. A recipient has two
+    // keys, which may both match: a second recipient is what makes a match ambiguous.
+    auto key = std::ranges::lower_bound(keys_, folded, {}, &Key::folded);
+    std::optional<std::size_t> found;
+    bool exact = key != keys_.end() && key->folded == folded;
+    for (; key != keys_.end() && key->folded.starts_with(folded); ++key) {
+        if (exact && key->folded != folded) break;
+        if (found && *found != key->recipient) return {NameMatch::ambiguous, {}};
+        found = key->recipient;
+    }
+    if (!found) return {};
+    return {NameMatch::unique, recipients_[*found]};
 }
 
 bool is_recipient_class(std::string_view objectClass)

@@ -31,16 +31,29 @@ std::vector<DirectoryObject> all_recipients(Database& database);
 // The recipients of any site whose display name is `name`, without regard to case.
 std::vector<DirectoryObject> recipients_named(Database& database, std::string_view name);
 
-// A name as the address book resolves it without a dialog: the recipients whose display
-// name or alias (the last part of the DN) equals it without regard to case; when none
-// does, those whose display name or alias begins with it. One is a match; several are
-// ambiguous.
+// Names as the address book resolves them without a dialog: the recipients whose display
+// name or alias (the last part of the DN) equals the name without regard to case; when
+// none does, those whose display name or alias begins with it. One is a match; several
+// are ambiguous. The recipients are read once and kept in order of their folded names,
+// so that each name is found by a search, however many are resolved.
 enum class NameMatch { unique, none, ambiguous };
 struct ResolvedName {
     NameMatch match = NameMatch::none;
     DirectoryObject recipient;  // for a unique match
 };
-ResolvedName resolve_recipient_name(Database& database, std::string_view name);
+class RecipientNames {
+public:
+    explicit RecipientNames(Database& database);
+    ResolvedName resolve(std::string_view name) const;
+
+private:
+    struct Key {
+        std::string folded;     // a display name or an alias, in lower case
+        std::size_t recipient;  // its place in recipients_
+    };
+    std::vector<DirectoryObject> recipients_;
+    std::vector<Key> keys_;  // in order of `folded`
+};
 
 bool is_recipient_class(std::string_view objectClass);
 

@@ -5,10 +5,12 @@
 
 #include "common/utf16.h"
 #include "machine/directory.h"
+#include "machine/thread_database.h"
 #include "mapi/directory_entry_id.h"
 #include "mapi/machine_call.h"
 #include "mapi/object_base.h"
 #include "mapi/prop_object.h"
+#include "mapi/recorded_calls.h"
 #include "mapi/stored_value.h"
 #include "simhost/mapi_admin.h"
 #include "simhost/mapi_session.h"
@@ -41,13 +43,14 @@ public:
         *lpcValues = 0;
         *lppPropArray = nullptr;
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IMAPIProp::GetProps with MAPI_UNICODE");
+        record_call("IMAPIProp::GetProps", ulFlags, tags_text(lpPropTagArray));
         if (auto failure = injected_failure("IMAPIProp::GetProps")) return *failure;
         return machine_call("IMAPIProp::GetProps", [&]() -> HRESULT {
-            auto database = machine::Database::open_machine();
+            auto& database = machine::thread_database();
             auto object = machine::directory_object(database, objectId_);
             if (!object) return MAPI_E_OBJECT_DELETED;
             PropertyArena arena;
-            std::vector<SPropValue> own = properties_of(database, *object, arena);
+            std::vector<SPropValue> own = properties_of(database, *object, lpPropTagArray, arena);
             return answer_props(own, lpPropTagArray, lpcValues, lppPropArray);
         });
     }
@@ -66,7 +69,7 @@ public:
         }
         if (auto failure = injected_failure("IMAPIProp::GetIDsFromNames")) return *failure;
         return machine_call("IMAPIProp::GetIDsFromNames", [&]() -> HRESULT {
-            auto database = machine::Database::open_machine();
+            auto& database = machine::thread_database();
             LPVOID block = nullptr;
             if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSPropTagArray(cPropNames)), &block); FAILED(sc))
                 return sc;
@@ -137,9 +140,11 @@ private:
         return stored;
     }
 
-    // The object's own properties and those every directory object has.
+    // Those every directory object has, and of the object's own those asked for (null: all).
+    // The agent's configuration sections are one of its own, many megabytes on a big site:
+    // a read of its change counter alone must not copy them.
     static std::vector<SPropValue> properties_of(machine::Database& database, const machine::DirectoryObject& object,
-                                                 PropertyArena& arena)
+                                                 const SPropTagArray* asked, PropertyArena& arena)
     {
         std::vector<SPropValue> values;
         auto text = [&](ULONG tag, const std::string& value) {
@@ -158,8 +163,15 @@ private:
         text(PR_DISPLAY_NAME, object.display_name);
         text(PR_ADDRTYPE, "EX");
         text(PR_EMAIL_ADDRESS, object.dn);
-        for (const auto& property : machine::object_properties(database, object.id))
-            values.push_back(from_column(property.tag, property.value, arena));
+        if (asked == nullptr) {
+            for (const auto& property : machine::object_properties(database, object.id))
+                values.push_back(from_column(property.tag, property.value, arena));
+            return values;
+        }
+        for (ULONG index = 0; index < asked->cValues; ++index) {
+            auto property = machine::object_property(database, object.id, PROP_ID(asked->aulPropTag[index]));
+            if (property) values.push_back(from_column(property->tag, property->value, arena));
+        }
         return values;
     }
 

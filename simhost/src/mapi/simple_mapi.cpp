@@ -60,6 +60,7 @@ ULONG resolve_recipients(machine::Database& database, const MapiMessage& message
                          std::vector<machine::OutgoingRecipient>& recipients)
 {
     if (message.nRecipCount == 0 || message.lpRecips == nullptr) return MAPI_E_INVALID_RECIPS;
+    const machine::RecipientNames names(database);
     for (ULONG i = 0; i < message.nRecipCount; ++i) {
         const MapiRecipDesc& recipient = message.lpRecips[i];
         if (recipient.ulRecipClass != MAPI_TO && recipient.ulRecipClass != MAPI_CC &&
@@ -70,7 +71,7 @@ ULONG resolve_recipients(machine::Database& database, const MapiMessage& message
             return MAPI_E_NOT_SUPPORTED;
         }
         if (recipient.lpszName == nullptr) return MAPI_E_INVALID_RECIPS;
-        auto resolved = machine::resolve_recipient_name(database, utf8_from_ansi(recipient.lpszName));
+        auto resolved = names.resolve(utf8_from_ansi(recipient.lpszName));
         if (resolved.match == machine::NameMatch::none) return MAPI_E_UNKNOWN_RECIPIENT;
         if (resolved.match == machine::NameMatch::ambiguous) return MAPI_E_AMBIGUOUS_RECIPIENT;
         recipients.push_back({recipient.ulRecipClass, resolved.recipient.display_name, resolved.recipient.dn});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/list_keys.h"
 #include "forms/view/control_kinds.h"
 #include "forms/view/control_view.h"
 #include "forms/view/drop_down_list.h"
@@ -73,7 +74,7 @@ private:
         }
         const char* text = Fl::event_text();
         if (Fl::event_length() != 1 || !std::isalnum(static_cast<unsigned char>(text[0]))) return false;
-        choose(next_item_starting_with(items(), text[0], current));
+        choose(display::next_item_starting_with(items(), text[0], current));
         return true;
     }
 

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <utility>
 
+#include "display/list_keys.h"
+
 namespace simhost::forms::view {
 namespace {
 
@@ -13,17 +15,6 @@ constexpr int kRowPixels = 16;
 constexpr int kBorderPixels = 1;
 
 }  // namespace
-
-int next_item_starting_with(const std::vector<std::string>& items, char letter, int after)
-{
-    int count = static_cast<int>(items.size());
-    auto folded = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-    for (int step = 1; step <= count; ++step) {
-        int item = ((after + step) % count + count) % count;
-        if (!items[item].empty() && folded(items[item].front()) == folded(letter)) return item;
-    }
-    return -1;
-}
 
 DropDownList::Rows::Rows() : ReadyList(0, 0, 1, 1)
 {
@@ -141,7 +132,7 @@ int DropDownList::key_pressed()
     }
     const char* text = Fl::event_text();
     if (Fl::event_length() == 1 && std::isalnum(static_cast<unsigned char>(text[0]))) {
-        if (int item = next_item_starting_with(items_, text[0], rows_.value() - 1); item >= 0) {
+        if (int item = display::next_item_starting_with(items_, text[0], rows_.value() - 1); item >= 0) {
             rows_.value(item + 1);
             rows_.make_visible(item + 1);
         }

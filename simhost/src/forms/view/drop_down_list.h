@@ -16,10 +16,6 @@
 
 namespace simhost::forms::view {
 
-// The item after `after` (from 0; -1 for before the first) that starts with the letter,
-// without regard to case and going round the end, or -1 when none does.
-int next_item_starting_with(const std::vector<std::string>& items, char letter, int after);
-
 class DropDownList final : public Fl_Double_Window {
 public:
     static constexpr int kRowsShown = 8;

@@ -1,8 +1,12 @@
 #include "forms/view/form_window.h"
 
 #include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <map>
 
 #include "display/program_icon.h"
+#include "forms/operator_actions.h"
 #include "forms/view/control_view.h"
 #include "forms/view/event_path.h"
 #include "forms/view/keyboard.h"
@@ -11,6 +15,16 @@
 #include "simhost/forms_operator.h"
 
 namespace simhost::forms::view {
+namespace {
+
+// The X windows of the form windows that were hidden, by their number.
+std::map<unsigned long, FormWindow*>& former_windows()
+{
+    static std::map<unsigned long, FormWindow*> windows;
+    return windows;
+}
+
+}  // namespace
 
 FormWindow::FormWindow(const Form& form)
     : Fl_Double_Window(pixels(form.Left()), pixels(form.Top()), pixels(form.Width()), pixels(form.Height())),
@@ -28,12 +42,25 @@ FormWindow::FormWindow(const Form& form)
     }
     end();
     simhost::display::give_program_icon(*this);
-    // The close button of the title bar unloads the window, as the operator's close.
+    // The close button of the title bar unloads the window, as the operator's close; a
+    // close that comes after the program hid the window was made while it was shown.
     callback([](Fl_Widget*, void* window) {
         const Form& closing = static_cast<FormWindow*>(window)->form_;
         std::string name = closing.Name();
-        perform([&] { simhost::forms::close(name); });
+        if (closing.Visible()) perform([&] { simhost::forms::close(name); });
+        else perform([&] { simhost::forms::close_shown_earlier(name); });
     }, this);
+}
+
+FormWindow::~FormWindow()
+{
+    std::erase_if(former_windows(), [this](const auto& former) { return former.second == this; });
+}
+
+FormWindow* FormWindow::shown_earlier_as(unsigned long xWindow)
+{
+    auto found = former_windows().find(xWindow);
+    return found != former_windows().end() ? found->second : nullptr;
 }
 
 void FormWindow::show_window_state()
@@ -42,8 +69,13 @@ void FormWindow::show_window_state()
     int left = pixels(form_.Left()), top = pixels(form_.Top());
     if (x() != left || y() != top) position(left, top);
     cursor(MousePointer() == vbHourglass ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
-    if (!form_.Visible()) hide();
-    else if (!shown()) show();
+    if (!form_.Visible()) {
+        // Fl_Window::hide destroys the X window; what the person did to it is still on its way.
+        if (shown()) former_windows()[fl_xid(this)] = this;
+        hide();
+    } else if (!shown()) {
+        show();
+    }
 }
 
 void FormWindow::show_control_state(const Control& control)

@@ -16,6 +16,12 @@ class ControlView;
 class FormWindow final : public Fl_Double_Window {
 public:
     explicit FormWindow(const Form& form);
+    ~FormWindow() override;
+
+    // The window that the X window (a number the server gave it) was, while it was shown
+    // before the program hid it; nullptr for any other. Input that the person gave it then
+    // may reach the toolkit only afterwards.
+    static FormWindow* shown_earlier_as(unsigned long xWindow);
 
     const Form& form() const { return form_; }
     // Brings the window up to the model: title, place, shown or hidden, pointer.

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "display/list_keys.h"
 #include "forms/view/control_kinds.h"
 #include "forms/view/control_view.h"
 #include "forms/view/resource_images.h"
@@ -18,6 +20,7 @@ constexpr int kSmallIconPixels = 16;
 // Every row is as high as a small icon and a pixel above and below, with or without an
 // icon, so that rows sit where a person (or a test) expects them.
 constexpr int kRowPixels = kSmallIconPixels + 2;
+constexpr int kWheelRows = 3;
 
 // A list view as rows of small icons and texts. A click on a row selects it, Ctrl+click
 // adds or drops one, Shift+click the run of rows from the anchor; the keys move the focused
@@ -34,6 +37,9 @@ public:
 
     int handle(int event) override
     {
+        // A scroll that the events before made may not be drawn yet: a click finds its row,
+        // and the scroll bar scrolls, from where the list is then.
+        keep_top_row_whole();
         switch (event) {
         case FL_PUSH: return pushed();
         // A drag that began on a row selects nothing more; one that began on the scroll bar
@@ -41,6 +47,7 @@ public:
         case FL_DRAG:
         case FL_RELEASE: return 1;
         case FL_KEYBOARD: return key_pressed();
+        case FL_MOUSEWHEEL: return wheel_turned();
         default: break;
         }
         int taken = Fl_Multi_Browser::handle(event);
@@ -51,6 +58,15 @@ public:
 protected:
     int item_height(void*) const override { return kRowPixels; }
     int item_quick_height(void*) const override { return kRowPixels; }
+    // The rows' height, with the part of a row left below the last whole row shown: so the
+    // list, scrolled to its end, shows its last row at the bottom and a whole row at the top.
+    int full_height() const override { return size() * kRowPixels + rows_height() % kRowPixels; }
+
+    void draw() override
+    {
+        keep_top_row_whole();
+        Fl_Multi_Browser::draw();
+    }
 
 private:
     int pushed()
@@ -70,50 +86,51 @@ private:
         return 1;
     }
 
-    // Up, Down, Home, End, Page Up and Page Down move the focused row and choose it as a
-    // click would (Shift extends, Ctrl moves the focus alone); Space chooses the focused
-    // row, Ctrl+Space adds or drops it. Other keys go on to the window (Enter for its
-    // default button, Tab, access keys).
+    // The list's keys (display/list_keys.h) as clicks would do them; other keys go on to
+    // the window (Enter for its default button, Tab, access keys).
     int key_pressed()
     {
-        if (Fl::event_state(FL_ALT | FL_META)) return 0;
-        bool extend = Fl::event_state(FL_SHIFT) != 0, toggle = Fl::event_state(FL_CTRL) != 0;
-        int page = std::max(1, rows_shown() - 1);
-        int target = focusRow_;
-        switch (Fl::event_key()) {
-        case FL_Up: target = focusRow_ - 1; break;
-        case FL_Down: target = focusRow_ + 1; break;
-        case FL_Page_Up: target = focusRow_ - page; break;
-        case FL_Page_Down: target = focusRow_ + page; break;
-        case FL_Home: target = 1; break;
-        case FL_End: target = size(); break;
-        // Left and Right have nowhere to go in a list of one column, and must not move
-        // the focus to another control as the toolkit's navigation would.
-        case FL_Left:
-        case FL_Right: return 1;
-        case ' ':
-            if (size() > 0) choose(focusRow_, false, toggle);
-            return 1;
-        default: return 0;
-        }
-        if (size() == 0) return 1;
-        target = std::clamp(target, 1, size());
-        if (toggle && !extend) {
-            focusRow_ = target;
+        auto move = display::list_key_move(focusRow_, size(), rows_shown(), [this](int row) { return std::string_view(text(row)); });
+        if (!move) return 0;
+        switch (move->kind) {
+        case display::ListKeyMove::Kind::Choose: choose(move->row, move->extend, move->toggle); break;
+        case display::ListKeyMove::Kind::Focus:
+            focusRow_ = move->row;
             show_focus_row();
-        } else {
-            choose(target, extend, toggle);
+            break;
+        case display::ListKeyMove::Kind::Nothing: return 1;
         }
         make_visible(focusRow_);
         return 1;
     }
 
-    int rows_shown() const
+    // A notch of the wheel scrolls three rows, as the platform's lists do; the scroll bar,
+    // which the toolkit hands the wheel, moves by its line size.
+    int wheel_turned()
+    {
+        scrollbar.linesize(kWheelRows * kRowPixels);
+        int taken = Fl_Multi_Browser::handle(FL_MOUSEWHEEL);
+        scrollbar.linesize(kRowPixels);
+        return taken;
+    }
+
+    // However the list was scrolled (keys, scroll bar, wheel), its top row is a whole row;
+    // and the scroll bar, which the toolkit sets only as it draws the list, scrolls on from
+    // there.
+    void keep_top_row_whole()
+    {
+        int shown = rows_height(), end = std::max(0, full_height() - shown);
+        position(std::min(end, (position() + kRowPixels - 1) / kRowPixels * kRowPixels));
+        scrollbar.value(position(), shown, 0, full_height());
+    }
+
+    int rows_height() const
     {
         int left, top, width, height;
-        bbox(left, top, width, height);
-        return height / kRowPixels;
+        bbox(left, top, width, height);  // the rows' area, without border and scroll bars
+        return height;
     }
+    int rows_shown() const { return rows_height() / kRowPixels; }
 
     // What a click on the row chooses, told to the model: the row alone; with toggle the
     // row added or dropped; with extend the run from the anchor (added to the others with
@@ -167,11 +184,15 @@ private:
         // Rows are remade only when the items changed, so that the list keeps its scroll
         // position while only the selection changes.
         if (!rows_match_items()) {
+            // The list stays where it was scrolled, and the focused row keeps its place:
+            // a name added or taken away moves only the rows after it.
+            int scrolled = position();
             clear();
             for (int position = 1; position <= list_.Count(); ++position) {
                 add(list_.Item(position).Text.c_str());
                 if (Fl_Image* icon = small_icon(list_.Item(position).SmallIcon)) this->icon(position, icon);
             }
+            position(size() > 0 ? scrolled : 0);
         }
         for (int line = 1; line <= size(); ++line) select(line, list_.Item(line).Selected ? 1 : 0);
         // A list with rows always has a focused row, the first one until a person moves it.

@@ -33,6 +33,12 @@ bool is_tab_stop(const Control& control)
     return noneChosen && group.front() == option;
 }
 
+const Control* first_tab_stop(const Form& form)
+{
+    auto found = std::ranges::find_if(form.Controls(), [](const Control* control) { return is_tab_stop(*control); });
+    return found != form.Controls().end() ? *found : nullptr;
+}
+
 const OptionButton& next_in_group(const OptionButton& option, bool backwards)
 {
     auto group = group_of(option);

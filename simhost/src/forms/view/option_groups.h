@@ -4,6 +4,7 @@
 #pragma once
 
 class Control;
+class Form;
 class OptionButton;
 
 namespace simhost::forms::view {
@@ -12,6 +13,8 @@ namespace simhost::forms::view {
 // button that is not its group's stop (the chosen option, or the first that can take the
 // focus while none is chosen).
 bool is_tab_stop(const Control& control);
+// The window's first Tab stop in the tab order, nullptr when it has none.
+const Control* first_tab_stop(const Form& form);
 
 // The option of the group after (or before) this one in the tab order that can take the
 // focus, going round the end; the option itself when it is the only one.

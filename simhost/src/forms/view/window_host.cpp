@@ -12,8 +12,10 @@
 #include <utility>
 
 #include "display/display.h"
+#include "display/keyboard_focus.h"
 #include "display/paint_now.h"
 #include "forms/change_notices.h"
+#include "forms/control_names.h"
 #include "forms/form_screen.h"
 #include "forms/operator_actions.h"
 #include "forms/program_state.h"
@@ -22,6 +24,9 @@
 #include "forms/view/event_path.h"
 #include "forms/view/focus_sync.h"
 #include "forms/view/form_window.h"
+#include "forms/view/late_input.h"
+#include "forms/view/option_groups.h"
+#include "kernel/blocking.h"
 #include "simhost/forms.h"
 #include "simhost/forms_operator.h"
 
@@ -40,9 +45,15 @@ public:
     {
         listen_to_changes(this);
         after_each_action([this] { bring_up_to_date(); });
+        // A handler that hides or shows a window and then waits (for a program it started)
+        // leaves the screen as it would be after the handler, not frozen as before it.
+        kernel::before_blocking_run([this] {
+            if (program_state().eventDepth > 0) redraw_now();
+        });
     }
     ~WindowHost()
     {
+        kernel::before_blocking_run(nullptr);
         Fl::remove_timeout(&WindowHost::tick, this);
         after_each_action(nullptr);
         listen_to_changes(nullptr);
@@ -104,14 +115,26 @@ private:
         return windows_.emplace(&form, std::make_unique<FormWindow>(form)).first->second.get();
     }
 
-    // The window shown last comes in front, as the model's order says.
+    // The window shown last comes in front, as the model's order says, with the keyboard
+    // (unless a dialog over it has it); the first control in its tab order has the focus
+    // when none of its controls has it yet.
     void raise_front_window(const std::set<const Form*>& changed)
     {
         const auto& order = program_state().frontToBack;
         if (order.empty() || !changed.contains(order.front())) return;
         auto found = windows_.find(order.front());
+        if (found == windows_.end()) return;
         // Fl_Window::show on a shown window raises it.
-        if (found != windows_.end()) found->second->show();
+        found->second->show();
+        if (Fl::modal() != nullptr) return;
+        display::give_keyboard(*found->second);
+        // Giving the focus is an event of its own, which waits for the handler that runs.
+        const Control* focused = program_state().focused;
+        if (program_state().eventDepth > 0 || (focused != nullptr && &focused->Parent() == order.front())) return;
+        if (const Control* first = first_tab_stop(*order.front())) {
+            std::string name = full_name(*first);
+            perform([&] { simhost::forms::focus(name); });
+        }
     }
 
     void show_focus()
@@ -144,6 +167,7 @@ private:
     std::set<const Control*> changedControls_;
     std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
     std::chrono::steady_clock::time_point lastPaint_;
+    LateInput lateInput_;
 };
 
 constexpr int kDisplayLostExitCode = 1;
