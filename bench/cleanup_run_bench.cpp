@@ -3,9 +3,13 @@
 // those folders O items past the age limit and Y young ones. A run reads each folder
 // oldest first and stops at its first young item, so its time should follow the old items
 // it moves and not the young items it leaves: --compare runs again with ten times Y and
-// prints how much longer that took. --raw also does the same moves with plain SQLite
-// statements on a copy of the machine database and prints both times and their ratio.
-// Run: build/release/bench/cleanup_run_bench [--mailboxes M] [--old O] [--young Y] [--compare] [--raw]
+// prints how much longer that took. --raw writes the same rows as the run with plain
+// SQLite statements (the moves, the mirror folders, the report mail, the events) on a copy
+// of the machine database taken before the run, P times (--pairs, 5 unless given), each
+// pair on a machine of its own and the two sides of a pair one after the other, which goes
+// first taking turns: a busy machine slows both sides of a pair alike, so the ratios of the
+// pairs hold where single times do not. It prints each pair and the least and median ratio.
+// Run: build/release/bench/cleanup_run_bench [--mailboxes M] [--old O] [--young Y] [--compare] [--raw [--pairs P]]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -174,12 +178,10 @@ int64_t moved_items(const Shape& shape)
     return static_cast<int64_t>(shape.mailboxes) * shape.old_items * (std::ssize(kFolders) - 1);
 }
 
-// The moves of the run done with plain SQLite statements on a copy of the machine
-// database as it is before the run; sets the time they took.
-void time_raw_moves(const Shape& shape, const fs::path& machine, RunFigures* figures)
+// The rows of the run written with plain SQLite statements on `copy`, the machine
+// database as it was before the run; sets the time they took.
+void time_raw_rows(const Shape& shape, const fs::path& copy, RunFigures* figures)
 {
-    fs::path copy = machine / "raw-copy.db";
-    fs::copy_file(simhost::machine::database_file(machine), copy);
     auto started = steady_clock::now();
     std::clock_t cpu_started = std::clock();
     auto raw = run_raw_cleanup(copy, file_time(kRunTime - days(kAgeLimitDays)));
@@ -189,12 +191,12 @@ void time_raw_moves(const Shape& shape, const fs::path& machine, RunFigures* fig
         throw std::runtime_error("the plain SQLite moves did not move every old item");
 }
 
-// Logs the agent on as its start-up does, reads its configuration and times one run.
-RunFigures run_once(const Shape& shape, bool raw)
+// Logs the agent on as its start-up does, reads its configuration and times one run; with
+// `raw`, also the plain SQLite rows, before the run or after it as `rawFirst` says.
+RunFigures run_once(const Shape& shape, bool raw, bool rawFirst)
 {
     RunFigures figures;
     fs::path machine = make_machine(shape, &figures.held);
-    if (raw) time_raw_moves(shape, machine, &figures);
     simhost::clock::use_manual(kRunTime);
     lstrcpynA(g_shs.szServiceName, "Tarnwick", sizeof(g_shs.szServiceName));
     HrOpenEventSource("Tarnwick", nullptr, "EDKMSG.DLL", nullptr, nullptr, nullptr);
@@ -202,6 +204,13 @@ RunFigures run_once(const Shape& shape, bool raw)
     if (FAILED(MAPIInitialize(&init))) throw std::runtime_error("MAPIInitialize failed");
     g_fMapiInitialized = TRUE;
     if (FAILED(HrAgentLogon()) || FAILED(HrStartSchedule())) throw std::runtime_error("the agent's logon failed");
+    fs::path copy = machine / "raw-copy.db";
+    if (raw) {
+        // The database as the run finds it, the logon's writes included, all in the file.
+        simhost::machine::Database::open_machine().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        fs::copy_file(simhost::machine::database_file(machine), copy);
+        if (rawFirst) time_raw_rows(shape, copy, &figures);
+    }
 
     auto in_system_cleanup = [] {
         return count_rows(
@@ -236,6 +245,7 @@ RunFigures run_once(const Shape& shape, bool raw)
     HrCloseEventSource();
     simhost::clock::use_real();
     unsetenv("SIMHOST_DIR");
+    if (raw && !rawFirst) time_raw_rows(shape, copy, &figures);
     fs::remove_all(machine);
     return figures;
 }
@@ -251,9 +261,32 @@ void print(const Shape& shape, const RunFigures& figures)
     std::printf("  run %.3f s (cpu %.3f s), %.0f moves per second\n", figures.seconds, figures.cpu_seconds,
                 figures.seconds > 0 ? static_cast<double>(figures.moved) / figures.seconds : 0.0);
     if (figures.raw_seconds > 0)
-        std::printf("  the same moves in plain SQLite %.3f s (cpu %.3f s): the run takes %.2f times as long (cpu %.2f)\n",
+        std::printf("  the same rows in plain SQLite %.3f s (cpu %.3f s): the run takes %.2f times as long (cpu %.2f)\n",
                     figures.raw_seconds, figures.raw_cpu_seconds, figures.seconds / figures.raw_seconds,
                     figures.cpu_seconds / figures.raw_cpu_seconds);
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Pairs of the run and its plain SQLite rows, which goes first taking turns.
+void run_pairs(const Shape& shape, int pairs)
+{
+    std::vector<double> ratios, cpuRatios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        auto figures = run_once(shape, true, pair % 2 == 1);
+        std::printf("pair %d (%s first): ", pair + 1, pair % 2 == 1 ? "plain SQLite" : "run");
+        print(shape, figures);
+        ratios.push_back(figures.seconds / figures.raw_seconds);
+        cpuRatios.push_back(figures.cpu_seconds / figures.raw_cpu_seconds);
+    }
+    std::printf("%d interleaved pairs: the run takes %.2f (least) / %.2f (median) times as long as plain SQLite "
+                "(cpu %.2f / %.2f)\n",
+                pairs, std::ranges::min(ratios), median(ratios), std::ranges::min(cpuRatios), median(cpuRatios));
 }
 
 int parse_count(std::string_view option, const char* text)
@@ -272,6 +305,7 @@ int main(int argc, char** argv)
     Shape shape;
     bool compare = false;
     bool raw = false;
+    int pairs = 5;
     try {
         for (int i = 1; i < argc; ++i) {
             std::string_view option(argv[i]);
@@ -280,19 +314,24 @@ int main(int argc, char** argv)
                 continue;
             }
             if (i + 1 >= argc) throw std::invalid_argument("usage: cleanup_run_bench [--mailboxes M] [--old O] "
-                                                           "[--young Y] [--compare] [--raw]");
+                                                           "[--young Y] [--compare] [--raw [--pairs P]]");
             int value = parse_count(option, argv[++i]);
             if (option == "--mailboxes") shape.mailboxes = value;
             else if (option == "--old") shape.old_items = value;
             else if (option == "--young") shape.young_items = value;
+            else if (option == "--pairs") pairs = std::max(value, 1);
             else throw std::invalid_argument("unknown option " + std::string(option));
         }
-        auto figures = run_once(shape, raw);
+        if (raw) {
+            run_pairs(shape, pairs);
+            if (!compare) return 0;
+        }
+        auto figures = run_once(shape, false, false);
         print(shape, figures);
         if (compare) {
             Shape larger = shape;
             larger.young_items *= 10;
-            auto larger_figures = run_once(larger, raw);
+            auto larger_figures = run_once(larger, false, false);
             print(larger, larger_figures);
             std::printf("ten times the young items: %.2f times the run time (cpu %.2f times)\n",
                         larger_figures.seconds / figures.seconds, larger_figures.cpu_seconds / figures.cpu_seconds);

@@ -79,6 +79,7 @@ private:
 struct Mailbox {
     int64_t store = 0;
     int64_t top = 0;
+    int64_t inbox = 0;
     int64_t deletedItems = 0;
     std::vector<std::pair<int64_t, std::string>> movedFolders;  // Inbox, Sent Items, Projects
 };
@@ -92,7 +93,7 @@ std::vector<Mailbox> mailboxes(const Connection& connection)
     std::vector<Mailbox> found;
     stores.bind();
     while (stores.step()) {
-        Mailbox mailbox{stores.integer(0), stores.integer(1), stores.integer(4), {}};
+        Mailbox mailbox{stores.integer(0), stores.integer(1), stores.integer(2), stores.integer(4), {}};
         mailbox.movedFolders = {{stores.integer(2), "Inbox"}, {stores.integer(3), "Sent Items"}};
         projects.bind(mailbox.top);
         if (!projects.step()) throw std::runtime_error("a mailbox without its Projects folder");
@@ -100,6 +101,69 @@ std::vector<Mailbox> mailboxes(const Connection& connection)
         found.push_back(mailbox);
     }
     return found;
+}
+
+// A report: saved in the Outbox with its recipient, delivered as a copy to the owner's
+// Inbox, recorded as sent and taken out of the Outbox, as a submission does.
+class Reports {
+public:
+    explicit Reports(Connection& connection)
+        : connection_(connection),
+          message_(connection, "INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size) "
+                               "VALUES (?, (SELECT COALESCE(MAX(number), 0) + 1 FROM mail_messages), ?, ?, ?)"),
+          property_(connection, "INSERT INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)"),
+          recipient_(connection, "INSERT INTO mail_recipients (message_id, position, tag, value) VALUES (?, 0, ?, ?)"),
+          submission_(connection, "INSERT INTO mail_submissions (time, sender, sender_address, subject, body, "
+                                  "recipients, attachments) VALUES (?, 'Tarnwick', '', 'Sorvane Report', ?, ?, '[]')"),
+          remove_(connection, "DELETE FROM mail_messages WHERE id = ?")
+    {
+        Statement outbox(connection, "SELECT s.outbox FROM mail_stores s JOIN directory_objects o ON s.owner_id = o.id "
+                                     "WHERE o.display_name NOT LIKE 'User %'");
+        outbox.bind();
+        if (!outbox.step()) throw std::runtime_error("no store for the agent");
+        outbox_ = outbox.integer(0);
+    }
+
+    void send(int64_t inbox, const std::string& owner, int64_t now)
+    {
+        const std::string body = "The following folders were moved to the System Cleanup folder.\r\n";
+        connection_.exec("BEGIN IMMEDIATE");
+        int64_t saved = add_message(outbox_, now, {"IPM.Note", "Sorvane Report", body, "1"}, owner);
+        add_message(inbox, now, {"IPM.Note", "Sorvane Report", body, "Tarnwick", "", "now"}, owner);
+        submission_.bind(now, body, "[{\"name\":\"" + owner + "\"}]").step();
+        remove_.bind(saved).step();
+        connection_.exec("COMMIT");
+    }
+
+private:
+    int64_t add_message(int64_t folder, int64_t now, const std::vector<std::string>& properties, const std::string& owner)
+    {
+        message_.bind(folder, now, now, int64_t{200}).step();
+        int64_t id = sqlite3_last_insert_rowid(connection_.handle());
+        int64_t tag = 0;
+        for (const auto& value : properties) property_.bind(id, ++tag, value).step();
+        for (const std::string& value : {std::string("1"), owner, std::string("EX"), "/o=Org/cn=" + owner})
+            recipient_.bind(id, ++tag, value).step();
+        return id;
+    }
+
+    Connection& connection_;
+    Statement message_, property_, recipient_, submission_, remove_;
+    int64_t outbox_ = 0;
+};
+
+// An event of the agent in the Application log, in a transaction of its own as each is.
+void log_event(Connection& connection, const std::string& text, int64_t now)
+{
+    connection.exec("BEGIN IMMEDIATE");
+    Statement event(connection,
+                    "INSERT INTO event_records (computer_id, log, record_number, time_generated, time_written, "
+                    "event_id, event_type, category, source, computer_name, string_count, strings, data) "
+                    "SELECT c.id, 'Application', (SELECT COALESCE(MAX(record_number), 0) + 1 FROM event_records "
+                    "WHERE computer_id = c.id AND log = 'Application'), ?, ?, 1, 4, 0, 'Tarnwick', c.name, 1, ?, x'' "
+                    "FROM computers c WHERE c.is_local = 1");
+    event.bind(now, now, text).step();
+    connection.exec("COMMIT");
 }
 
 }  // namespace
@@ -132,6 +196,10 @@ RawCleanupFigures run_raw_cleanup(const std::filesystem::path& database, int64_t
         oldest.reset();
     };
 
+    Reports reports(connection);
+    const int64_t now = oldBefore;
+    log_event(connection, "Sorvane Agent started processing mailboxes.", now);
+
     RawCleanupFigures figures;
     for (const Mailbox& mailbox : all) {
         int64_t cleanup = 0;
@@ -156,6 +224,8 @@ RawCleanupFigures run_raw_cleanup(const std::filesystem::path& database, int64_t
             figures.deleted += sqlite3_changes(connection.handle());
         }
         connection.exec("COMMIT");
+        reports.send(mailbox.inbox, "User " + std::to_string(mailbox.store), now);
     }
+    log_event(connection, "The Sorvane Agent has completed processing mailboxes.", now);
     return figures;
 }

@@ -251,6 +251,23 @@ TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries
     for (IUnknown* released : std::initializer_list<IUnknown*>{archive, deleted}) released->Release();
 }
 
+// A list moves as if message by message: each arrives in the order of its first place in
+// the list (ties show it), and an entry named again or naming nothing is the partial part.
+TEST_F(MapiFolder, AMovedListArrivesInListOrderAndAnEntryNamedTwiceIsPartial)
+{
+    auto before = sorted_contents(inbox);  // oldest, tie one, tie two, young, no time
+    auto* deleted = open<IMAPIFolder>(alice, binary_property(alice, PR_IPM_WASTEBASKET_ENTRYID), MAPI_FOLDER);
+    std::vector<std::vector<BYTE>> entries{before[2].entry_id, before[0].entry_id, before[1].entry_id,
+                                           before[2].entry_id, {9, 9, 9}};
+    std::vector<SBinary> binaries;
+    for (auto& entry : entries) binaries.push_back({static_cast<ULONG>(entry.size()), entry.data()});
+    ENTRYLIST list{static_cast<ULONG>(binaries.size()), binaries.data()};
+    EXPECT_EQ(inbox->CopyMessages(&list, nullptr, deleted, 0, nullptr, MESSAGE_MOVE), MAPI_W_PARTIAL_COMPLETION);
+    EXPECT_EQ(subjects(sorted_contents(deleted)), (std::vector<std::string>{"oldest", "tie two", "tie one"}));
+    EXPECT_EQ(subjects(sorted_contents(inbox)), (std::vector<std::string>{"young", "no time"}));
+    UlRelease(deleted);
+}
+
 // The search key names a message wherever it moves, where its entry ID changes; a copy
 // takes its original's.
 TEST_F(MapiFolder, AMessageKeepsItsSearchKeyWhereverItMovesAndACopyTakesIt)

@@ -1,6 +1,7 @@
 #include "machine/mail_messages.h"
 
 #include <limits>
+#include <string>
 
 #include "machine/mail_store.h"
 
@@ -281,18 +282,20 @@ int64_t count_messages(Database& database, int64_t folderId, int64_t limit)
 std::size_t move_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers, int64_t toFolder)
 {
     ensure_mail_schema(database);
+    // One statement for the whole list, as a list is moved message by message: each message
+    // of the folder the list names takes the next number in the order of its first place
+    // in the list; a number named again, or not in the folder, moves nothing.
+    std::string listed = "[";
+    for (int64_t number : numbers) listed += (listed.size() > 1 ? "," : "") + std::to_string(number);
+    listed += "]";
     return database.transaction([&] {
-        std::size_t moved = 0;
         int64_t next = next_number(database);
-        auto move = database.prepare("UPDATE mail_messages SET folder_id = ?, number = ? WHERE number = ? AND folder_id = ?");
-        for (int64_t number : numbers) {
-            move.bind_all(toFolder, next, number, fromFolder);
-            move.run();
-            if (database.changes() == 0) continue;
-            ++next;
-            ++moved;
-        }
-        return moved;
+        database.run("UPDATE mail_messages SET folder_id = ?, number = ? + listed.rank FROM ("
+                     "SELECT m.id, row_number() OVER (ORDER BY MIN(l.key)) - 1 AS rank "
+                     "FROM json_each(?) l JOIN mail_messages m ON m.number = l.value AND m.folder_id = ? "
+                     "GROUP BY m.id) listed WHERE mail_messages.id = listed.id",
+                     toFolder, next, listed, fromFolder);
+        return static_cast<std::size_t>(database.changes());
     });
 }
 
