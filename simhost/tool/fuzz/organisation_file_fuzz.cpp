@@ -1,11 +1,13 @@
 // Fuzz target for the organisation file reader of `simhost org load`: whatever the bytes,
 // the reader either gives the organisation or refuses the file with a ToolError, never
 // reads outside them, and holds memory in proportion to the file (its items wait on disk).
+#include <chrono>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
 #include "organisation_file.h"
+#include "simhost/clock.h"
 #include "simhost/testing/fuzz_heap.h"
 #include "tool_command.h"
 
@@ -16,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         std::istringstream in(text);
         try {
-            simhost::tool::OrganisationItems items("fuzz.json");
+            // Loaded as at 2024-03-11T00:00:00Z, against which "age_days" counts.
+            simhost::tool::OrganisationItems items("fuzz.json", simhost::clock::TimePoint(std::chrono::seconds(1710115200)));
             (void)simhost::tool::read_organisation_file(in, "fuzz.json", items);
         } catch (const simhost::tool::ToolError&) {
         }
