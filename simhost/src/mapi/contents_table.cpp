@@ -87,36 +87,8 @@ public:
         if (auto failure = injected_failure("IMAPITable::QueryRows")) return *failure;
         return machine_call("IMAPITable::QueryRows", [&]() -> HRESULT {
             auto& database = machine::thread_database();
-            auto headers = last_read_ ? machine::folder_messages_after(database, folderId_, order_, *last_read_, lRowCount)
-                                      : machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
-            LPVOID block = nullptr;
-            if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
-                FAILED(sc))
-                return sc;
-            auto* rows = static_cast<LPSRowSet>(block);
-            rows->cRows = 0;
-            // One arena and one cell array for the whole batch: each row is copied out into
-            // a buffer of its own at once.
-            PropertyArena arena;
-            std::vector<SPropValue> cells;
-            cells.reserve(columns_.size());
-            for (const auto& header : headers) {
-                cells.clear();
-                cells_of(database, header, arena, cells);
-                LPSPropValue props = nullptr;
-                if (SCODE sc = ScDupPropset(static_cast<int>(cells.size()), cells.data(), MAPIAllocateBuffer, &props);
-                    FAILED(sc)) {
-                    FreeProws(rows);
-                    return sc;
-                }
-                rows->aRow[rows->cRows++] = SRow{0, static_cast<ULONG>(cells.size()), props};
-            }
-            if ((ulFlags & TBL_NOADVANCE) == 0 && !headers.empty()) {
-                cursor_ += static_cast<int64_t>(headers.size());
-                last_read_ = headers.back();
-            }
-            *lppRows = rows;
-            return S_OK;
+            // One read for the batch: its rows and their cells are of one moment.
+            return database.reading([&] { return read_rows(database, lRowCount, ulFlags, lppRows); });
         });
     }
 
@@ -173,6 +145,42 @@ private:
     {
         static constexpr IID ids[] = {IID_IMAPITable};
         return ids;
+    }
+
+    // The next lRowCount rows from the cursor, which moves past them unless ulFlags hold
+    // TBL_NOADVANCE.
+    HRESULT read_rows(machine::Database& database, LONG lRowCount, ULONG ulFlags, LPSRowSet* lppRows)
+    {
+        auto headers = last_read_ ? machine::folder_messages_after(database, folderId_, order_, *last_read_, lRowCount)
+                                  : machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
+        LPVOID block = nullptr;
+        if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
+            FAILED(sc))
+            return sc;
+        auto* rows = static_cast<LPSRowSet>(block);
+        rows->cRows = 0;
+        // One arena and one cell array for the whole batch: each row is copied out into
+        // a buffer of its own at once.
+        PropertyArena arena;
+        std::vector<SPropValue> cells;
+        cells.reserve(columns_.size());
+        for (const auto& header : headers) {
+            cells.clear();
+            cells_of(database, header, arena, cells);
+            LPSPropValue props = nullptr;
+            if (SCODE sc = ScDupPropset(static_cast<int>(cells.size()), cells.data(), MAPIAllocateBuffer, &props);
+                FAILED(sc)) {
+                FreeProws(rows);
+                return sc;
+            }
+            rows->aRow[rows->cRows++] = SRow{0, static_cast<ULONG>(cells.size()), props};
+        }
+        if ((ulFlags & TBL_NOADVANCE) == 0 && !headers.empty()) {
+            cursor_ += static_cast<int64_t>(headers.size());
+            last_read_ = headers.back();
+        }
+        *lppRows = rows;
+        return S_OK;
     }
 
     void cells_of(machine::Database& database, const machine::MessageHeader& header, PropertyArena& arena,
