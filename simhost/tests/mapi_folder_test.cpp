@@ -195,6 +195,43 @@ TEST_F(MapiFolder, ContentsReadOnFromTheLastRowReadWhenEarlierRowsGo)
     }
 }
 
+// A seek back from the end goes as far as the folder reaches, and the read after it gives
+// the rows from there on, in either order.
+TEST_F(MapiFolder, ContentsSoughtBackFromTheEndReadOnFromThere)
+{
+    struct Case {
+        bool sorted;
+        LONG seek;
+        LONG sought;
+        std::vector<std::string> next;  // the next two rows
+    } cases[] = {
+        {true, -2, -2, {"young", "no time"}},
+        {true, 0, 0, {}},
+        {true, -9, -5, {"oldest", "tie one"}},
+        {false, -1, -1, {"tie two"}},
+        {false, -5, -5, {"young", "tie one"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sorted ? "by delivery time" : "in arrival order") + ", seek " + std::to_string(c.seek));
+        LPMAPITABLE table = nullptr;
+        ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
+        SizedSPropTagArray<4> columns{4, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SUBJECT}};
+        ASSERT_EQ(table->SetColumns(columns.get(), 0), S_OK);
+        SizedSSortOrderSet<1> order{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
+        if (c.sorted) {
+            ASSERT_EQ(table->SortTable(order.get(), 0), S_OK);
+        }
+        LONG sought = 1;
+        ASSERT_EQ(table->SeekRow(BOOKMARK_END, c.seek, &sought), S_OK);
+        EXPECT_EQ(sought, c.sought);
+        LPSRowSet rows = nullptr;
+        ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
+        EXPECT_EQ(subjects(rows_of(rows)), c.next);
+        FreeProws(rows);
+        UlRelease(table);
+    }
+}
+
 TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries)
 {
     auto before = sorted_contents(inbox);  // oldest, tie one, tie two, young, no time
