@@ -44,6 +44,18 @@ uint64_t UllFileTime(FILETIME ft)
     return (uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
 }
 
+// The folder's contents table with the columns, sorted by delivery time ascending and at
+// its beginning. On a failure the table, when there is one, is still given.
+HRESULT HrOpenOldestFirst(LPMAPIFOLDER lpFolder, LPSPropTagArray lpColumns, LPMAPITABLE* lppTable)
+{
+    SizedSSortOrderSet<1> sort{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
+    HRESULT hr = lpFolder->GetContentsTable(MAPI_DEFERRED_ERRORS, lppTable);
+    if (SUCCEEDED(hr)) hr = (*lppTable)->SetColumns(lpColumns, 0);
+    if (SUCCEEDED(hr)) hr = (*lppTable)->SortTable(sort.get(), 0);
+    if (SUCCEEDED(hr)) hr = (*lppTable)->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+    return hr;
+}
+
 // Which listed items the folder holds now: an entry ID names an item only until it moves.
 // The folder's rows are read oldest first, as the walk read them, as far as the newest
 // listed item (ftNewest): a few batches for the whole list, where opening each item would
@@ -57,11 +69,7 @@ BOOL FItemsPresent(LPMAPIFOLDER lpFolder, LPENTRYLIST lpEntries, FILETIME ftNewe
 
     LPMAPITABLE lpTable = nullptr;
     SizedSPropTagArray<2> columns{2, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME}};
-    SizedSSortOrderSet<1> sort{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
-    HRESULT hr = lpFolder->GetContentsTable(MAPI_DEFERRED_ERRORS, &lpTable);
-    if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
-    if (SUCCEEDED(hr)) hr = lpTable->SortTable(sort.get(), 0);
-    if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+    HRESULT hr = HrOpenOldestFirst(lpFolder, columns.get(), &lpTable);
     BOOL fPastNewest = FALSE;
     while (SUCCEEDED(hr) && !listed.empty() && !fPastNewest) {
         LPSRowSet lpRows = nullptr;
@@ -223,12 +231,7 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
     // what names an item once it has moved. A deletion leaves nothing to name.
     SizedSPropTagArray<4> columns{lpStats->ulMode == ulModeDelete ? 3u : 4u,
                                   {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SEARCH_KEY}};
-    SizedSSortOrderSet<1> sort{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
-
-    HRESULT hr = lpFolder->lpFolder->GetContentsTable(MAPI_DEFERRED_ERRORS, &lpTable);
-    if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
-    if (SUCCEEDED(hr)) hr = lpTable->SortTable(sort.get(), 0);
-    if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+    HRESULT hr = HrOpenOldestFirst(lpFolder->lpFolder, columns.get(), &lpTable);
 
     BOOL fScanEnded = FALSE;
     while (SUCCEEDED(hr) && !fScanEnded) {
