@@ -325,7 +325,10 @@ TEST_F(DrawnMailDialog, AnEmptyAddressBookSaysThereIsNobodyToSendTo)
 
 // The keys of the mail dialog's list, as a person presses them from the moment the dialog
 // shows, and again after the box that says no name was chosen. Enter then sends to the
-// names chosen.
+// names chosen. Keys are sent to the dialog's window (and to the box's, which then has the
+// keyboard as a window manager would give it) until the pointer goes away: from then on
+// they go wherever the keyboard is, which is the dialog's, then the box's, then the list's
+// again, though the pointer is on no window.
 struct MailKeysCase {
     const char* what;
     std::vector<std::string> keys;
@@ -352,20 +355,28 @@ TEST_P(DrawnMailDialogKeys, ChooseTheNames)
 {
     const MailKeysCase& keysCase = GetParam();
     auto chosen = Choose(mail_key_names(), [&](const std::string& window) {
+        bool pointerAway = false;
+        auto type = [&](const std::string& toWindow, const std::string& key) {
+            if (pointerAway) display().xdotool({"key", key});
+            else press(display(), toWindow, key);
+        };
         for (const auto& key : keysCase.keys) {
-            if (key != "no name chosen") {
-                press(display(), window, key);
-                continue;
+            if (key == "pointer away") {
+                display().xdotool({"mousemove", "0", "0"});
+                pointerAway = true;
+            } else if (key == "no name chosen") {
+                // Enter with no name chosen: a box says so, and Enter on it closes it.
+                type(window, "Return");
+                std::string box = BoxOver(window, true);
+                ASSERT_NE(box, "") << "Enter with no name chosen showed no box";
+                type(box, "Return");
+                ASSERT_NE(BoxOver(window, false), "") << "the box stayed";
+            } else {
+                type(window, key);
             }
-            // Enter with no name chosen: a box says so, and Enter on it closes it.
-            press(display(), window, "Return");
-            std::string box = BoxOver(window, true);
-            ASSERT_NE(box, "") << "Enter with no name chosen showed no box";
-            press(display(), box, "Return");
-            ASSERT_NE(BoxOver(window, false), "") << "the box stayed";
         }
         simhost::testing::screenshot_colours(display(), window, std::string("mail-dialog-keys-") + keysCase.what);
-        press(display(), window, "Return");
+        type(window, "Return");
     });
     EXPECT_EQ(chosen, std::optional(keysCase.chosen));
 }
@@ -384,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
         MailKeysCase{"ctrl-space-drops", {"Home", "shift+Down", "ctrl+space"}, {"Alice Archer"}},
         MailKeysCase{"letters", {"h", "h", "z"}, {"Zoe Zane"}},
         MailKeysCase{"letter-goes-round", {"z", "a"}, {"Alice Archer"}},
-        MailKeysCase{"after-the-box", {"no name chosen", "Down", "h"}, {"Help Desk"}}),
+        MailKeysCase{"after-the-box", {"no name chosen", "pointer away", "Down", "h"}, {"Help Desk"}},
+        MailKeysCase{"keyboard-alone", {"pointer away", "ctrl+Down", "no name chosen", "Down"}, {"Help Desk"}}),
     [](const testing::TestParamInfo<MailKeysCase>& info) {
         std::string name = info.param.what;
         std::erase(name, '-');
