@@ -7,6 +7,7 @@
 #include <FL/Fl_Multi_Browser.H>
 #include <FL/Fl_Window.H>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <chrono>
@@ -325,7 +326,10 @@ TEST_F(DrawnMailDialog, AnEmptyAddressBookSaysThereIsNobodyToSendTo)
 
 // The keys of the mail dialog's list, as a person presses them from the moment the dialog
 // shows, and again after the box that says no name was chosen. Enter then sends to the
-// names chosen.
+// names chosen. Keys are sent to the dialog's window (and to the box's, which then has the
+// keyboard as a window manager would give it) until the pointer goes away: from then on
+// they go wherever the keyboard is, which is the dialog's, then the box's, then the list's
+// again, though the pointer is on no window.
 struct MailKeysCase {
     const char* what;
     std::vector<std::string> keys;
@@ -352,20 +356,28 @@ TEST_P(DrawnMailDialogKeys, ChooseTheNames)
 {
     const MailKeysCase& keysCase = GetParam();
     auto chosen = Choose(mail_key_names(), [&](const std::string& window) {
+        bool pointerAway = false;
+        auto type = [&](const std::string& toWindow, const std::string& key) {
+            if (pointerAway) display().xdotool({"key", key});
+            else press(display(), toWindow, key);
+        };
         for (const auto& key : keysCase.keys) {
-            if (key != "no name chosen") {
-                press(display(), window, key);
-                continue;
+            if (key == "pointer away") {
+                display().xdotool({"mousemove", "0", "0"});
+                pointerAway = true;
+            } else if (key == "no name chosen") {
+                // Enter with no name chosen: a box says so, and Enter on it closes it.
+                type(window, "Return");
+                std::string box = BoxOver(window, true);
+                ASSERT_NE(box, "") << "Enter with no name chosen showed no box";
+                type(box, "Return");
+                ASSERT_NE(BoxOver(window, false), "") << "the box stayed";
+            } else {
+                type(window, key);
             }
-            // Enter with no name chosen: a box says so, and Enter on it closes it.
-            press(display(), window, "Return");
-            std::string box = BoxOver(window, true);
-            ASSERT_NE(box, "") << "Enter with no name chosen showed no box";
-            press(display(), box, "Return");
-            ASSERT_NE(BoxOver(window, false), "") << "the box stayed";
         }
         simhost::testing::screenshot_colours(display(), window, std::string("mail-dialog-keys-") + keysCase.what);
-        press(display(), window, "Return");
+        type(window, "Return");
     });
     EXPECT_EQ(chosen, std::optional(keysCase.chosen));
 }
@@ -384,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
         MailKeysCase{"ctrl-space-drops", {"Home", "shift+Down", "ctrl+space"}, {"Alice Archer"}},
         MailKeysCase{"letters", {"h", "h", "z"}, {"Zoe Zane"}},
         MailKeysCase{"letter-goes-round", {"z", "a"}, {"Alice Archer"}},
-        MailKeysCase{"after-the-box", {"no name chosen", "Down", "h"}, {"Help Desk"}}),
+        MailKeysCase{"after-the-box", {"no name chosen", "pointer away", "Down", "h"}, {"Help Desk"}},
+        MailKeysCase{"keyboard-alone", {"pointer away", "ctrl+Down", "no name chosen", "Down"}, {"Help Desk"}}),
     [](const testing::TestParamInfo<MailKeysCase>& info) {
         std::string name = info.param.what;
         std::erase(name, '-');
@@ -554,6 +567,139 @@ TEST(DrawnDialogs, AListsFirstRowShowsItsTextWholeAndTheFocusOutlineAroundIt)
         EXPECT_GE(ink.top, 1) << "the letters' tops are cut off at the list's edge";
         EXPECT_LE(ink.bottom, kRow - 2) << "the letters reach the next row";
         EXPECT_EQ(throughText, 0) << "the focus outline runs through the text";
+    }
+}
+
+// However a dialog's list is scrolled, its top row is a whole row and the rows line up under
+// it, so that at the end the last name is in the bottom row; a notch of the wheel scrolls
+// three rows. A click on the top pixel line of the first row and one on the bottom pixel
+// line of the last row shown choose names that many rows apart, the first of them the one
+// the scroll brought to the top.
+TEST(DrawnDialogs, AScrolledListShowsWholeRowsFromItsTopAndItsLastNameAtTheBottom)
+{
+    using simhost::testing::ListRows;
+    DrawingOnPrivateDisplay drawing;
+    const auto& display = drawing.display();
+    simhost::testing::TempMachine machine;
+    const auto folder = machine.directory() / "drive_c" / "Many";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> files{"[..]"};
+    for (int file = 10; file < 56; ++file) {
+        files.push_back("n" + std::to_string(file) + ".csv");
+        std::ofstream(folder / files.back()) << "x\n";
+    }
+    Form form{"frm2", 6000, 4000};
+    CommonDialog dialog{form, "dlgcommon"};
+    dialog.Filter = "Text Files (*.csv)|*.csv|";
+    dialog.DialogTitle = "Select Input File";
+
+    using Scroll = std::function<void(const std::string& window, const ListRows& rows)>;
+    struct ScrolledList {
+        const char* what;
+        ListRows rows;
+        std::vector<std::string> names;
+        // The names that clicks at the heights chose after the scroll, its screenshot named so.
+        std::function<std::vector<std::string>(const Scroll&, const std::vector<int>& heights, const std::string& shot)>
+            chosen;
+    };
+    auto screenshot = [&](const std::string& window, const std::string& shot) {
+        if (!shot.empty()) display.screenshot(simhost::testing::screenshot_path(shot), window);
+    };
+    const ScrolledList mail{
+        "the mail dialog", simhost::testing::mail_list_rows(), mail_key_names(),
+        [&](const Scroll& scroll, const std::vector<int>& heights, const std::string& shot) {
+            Person person(display, "^Send Mail$", [&](const std::string& window) {
+                scroll(window, simhost::testing::mail_list_rows());
+                screenshot(window, shot);
+                click_at(display, window, 60, heights.front());
+                for (std::size_t at = 1; at < heights.size(); ++at)
+                    display.xdotool({"mousemove", "--sync", "--window", window, "60", std::to_string(heights[at]),
+                                     "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+                press(display, window, "Return");
+            });
+            auto chosen = simhost::display::choose_mail_recipients(
+                {"DORVAN Utility", {"dorvan.csv (12 bytes)"}, mail_key_names()});
+            EXPECT_NO_THROW(person.finish());
+            return chosen.value_or(std::vector<std::string>{});
+        }};
+    const ScrolledList fileOpen{
+        "the file-open dialog", simhost::testing::file_open_list_rows(), files,
+        [&](const Scroll& scroll, const std::vector<int>& heights, const std::string& shot) {
+            std::vector<std::string> chosen;
+            for (int height : heights) {
+                dialog.FileName = "";
+                dialog.InitDir = "C:\\Many\\";
+                Person person(display, "^Select Input File$", [&](const std::string& window) {
+                    scroll(window, simhost::testing::file_open_list_rows());
+                    if (height == heights.front()) screenshot(window, shot);
+                    click_at(display, window, 60, height, 2);
+                });
+                dialog.ShowOpen();
+                EXPECT_NO_THROW(person.finish());
+                chosen.push_back(dialog.FileName.substr(dialog.FileName.rfind('\\') + 1));
+            }
+            return chosen;
+        }};
+
+    auto wheel = [&](const std::string& window, int x, int y, const char* button) {
+        display.xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y), "click",
+                         button});
+    };
+    struct Case {
+        const char* scroll;
+        Scroll act;
+        std::vector<const ScrolledList*> lists;
+        int top;  // the row (from 1) then at the top, from the end when negative, 0 where the toolkit's page decides
+    };
+    const std::vector<Case> cases = {
+        {"End", [&](const std::string& window, const ListRows&) { press(display, window, "End"); }, {&mail}, -1},
+        {"Shift+End", [&](const std::string& window, const ListRows&) { press(display, window, "shift+End"); },
+         {&mail}, -1},
+        {"a notch of the wheel down over the rows",
+         [&](const std::string& window, const ListRows& rows) { wheel(window, 60, rows.top + 20, "5"); },
+         {&mail, &fileOpen}, 4},
+        {"a click in the trough",
+         [&](const std::string& window, const ListRows& rows) {
+             display.xdotool({"mousemove", "--sync", "--window", window, std::to_string(rows.scrollBarX),
+                              std::to_string(rows.trough_foot()), "click", "1"});
+         },
+         {&mail, &fileOpen}, 0},
+        {"the trough down to the end",
+         [&](const std::string& window, const ListRows& rows) {
+             display.xdotool({"mousemove", "--sync", "--window", window, std::to_string(rows.scrollBarX),
+                              std::to_string(rows.trough_foot()), "click", "--repeat", "5", "--delay", "150", "1"});
+         },
+         {&mail, &fileOpen}, -1},
+        {"the thumb dragged to the foot, then a notch of the wheel up over the scroll bar",
+         [&](const std::string& window, const ListRows& rows) {
+             display.xdotool({"mousemove", "--sync", "--window", window, std::to_string(rows.scrollBarX),
+                              std::to_string(rows.top + 16 + 4), "mousedown", "1", "mousemove", "--sync", "--window",
+                              window, std::to_string(rows.scrollBarX), std::to_string(rows.top + rows.height - 1),
+                              "mouseup", "1"});
+             wheel(window, rows.scrollBarX, rows.top + 40, "4");
+         },
+         {&mail, &fileOpen}, -4},
+    };
+    constexpr int kRow = simhost::testing::kListLineHeight;
+    for (const Case& scrolled : cases) {
+        for (const ScrolledList* list : scrolled.lists) {
+            SCOPED_TRACE(std::string(scrolled.scroll) + " in " + list->what);
+            const int shown = list->rows.rows_shown(), count = static_cast<int>(list->names.size());
+            const std::string shot =
+                scrolled.top == -1 ? std::string(list == &mail ? "mail-dialog" : "file-open") + "-list-end" : "";
+            auto chosen = list->chosen(scrolled.act, {list->rows.top, list->rows.top + shown * kRow - 1}, shot);
+            if (chosen.size() != 2u) {
+                ADD_FAILURE() << "the clicks chose " << chosen.size() << " names, not the two under them";
+                continue;
+            }
+            const int top = static_cast<int>(std::ranges::find(list->names, chosen[0]) - list->names.begin()) + 1;
+            if (scrolled.top != 0) {
+                EXPECT_EQ(top, scrolled.top > 0 ? scrolled.top : count - shown + 2 + scrolled.top);
+            }
+            const int bottom = top + shown - 1;
+            EXPECT_EQ(chosen[1], bottom <= count ? list->names[bottom - 1] : "below the last name")
+                << "the rows do not line up under the top row";
+        }
     }
 }
 

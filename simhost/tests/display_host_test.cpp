@@ -6,7 +6,11 @@
 #include <optional>
 #include <stdexcept>
 
+#include <FL/Fl.H>
+#include <FL/x.H>
+
 #include "display/display.h"
+#include "drawing_person.h"
 #include "private_display.h"
 
 namespace {
@@ -65,6 +69,19 @@ TEST(PrivateDisplay, StartsAServerThatToolsReachAndStopsIt)
         server = display.server_pid();
     }
     EXPECT_NE(kill(server, 0), 0) << "the server outlived its test";
+}
+
+// A dialog's placement asks the toolkit for the screen's size before anything asked whether
+// the process draws, and the toolkit opens the display itself: the process keeps drawing on
+// that connection, where the dialog's events arrive.
+TEST(DrawnDisplay, TheConnectionTheToolkitOpenedItselfIsTheOneKept)
+{
+    simhost::testing::DrawingOnPrivateDisplay drawing;
+    Fl::w();
+    Display* toolkits = fl_display;
+    ASSERT_NE(toolkits, nullptr);
+    EXPECT_TRUE(simhost::display::drawing());
+    EXPECT_EQ(fl_display, toolkits) << "a second connection took the toolkit's loop off the first";
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ private:
 // matches the pattern: the window is found first and handed to the actions. finish() waits
 // for them and passes on what they threw (a window that never appeared, a failed xdotool).
 // A dialog still open some seconds after the actions, or whose actions failed, is told
-// Escape, so that a lost click fails the test instead of leaving its thread in the dialog
-// for good. A dialog call that
+// Escape (until it returns, as a box over it takes the first), so that a lost click fails
+// the test instead of leaving its thread in the dialog for good. A dialog call that
 // returns before its window appeared ends the person's wait at once.
 class Person {
 public:
@@ -64,8 +64,12 @@ public:
               } catch (...) {
                   failure_ = std::current_exception();
                   // Also after an action that failed (an xdotool that gave up), so that the
-                  // test fails instead of waiting in the dialog.
-                  if (!window.empty()) display.run({"xdotool", "key", "--window", window, "Escape"});
+                  // test fails instead of waiting in the dialog; again while a box over the
+                  // dialog takes the first Escape.
+                  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                  while (!window.empty() && !dialogReturned_ && std::chrono::steady_clock::now() < deadline &&
+                         display.run({"xdotool", "key", "--window", window, "Escape"}).exit_code == 0)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(200));
               }
           })
     {

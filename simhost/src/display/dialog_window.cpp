@@ -10,6 +10,7 @@
 
 #include "display/dialog_font.h"
 #include "display/display.h"
+#include "display/keyboard_focus.h"
 #include "display/program_icon.h"
 
 namespace simhost::display {
@@ -43,17 +44,20 @@ void mark_as_dialog(const Fl_Window& window, bool closable)
                     reinterpret_cast<unsigned char*>(hints.data()), static_cast<int>(hints.size()));
 }
 
-// Shows the window marked as a dialog. A window manager reads a window's type and Motif
-// hints when it takes the window on, at the request to map it, but the toolkit makes and
-// maps a window in one step (and writes Motif hints of its own). So the server serves only
-// this client while the window is made, mapped and marked: the manager's reads, which
-// follow the map's request, find the dialog's hints, and the window is mapped only once.
+// Shows the window marked as a dialog, with the keyboard. A window manager reads a
+// window's type and Motif hints when it takes the window on, at the request to map it, but
+// the toolkit makes and maps a window in one step (and writes Motif hints of its own). So
+// the server serves only this client while the window is made, mapped and marked: the
+// manager's reads, which follow the map's request, find the dialog's hints, and the window
+// is mapped only once. Without a manager the keyboard is the dialog's from the moment
+// another client can see it.
 void show_as_dialog(Fl_Window& window, bool closable)
 {
     // XGrabServer: the server handles no other client's requests until XUngrabServer.
     XGrabServer(fl_display);
     window.show();
     mark_as_dialog(window, closable);
+    give_keyboard(window);
     XUngrabServer(fl_display);
     // XFlush: sends the requests now rather than at the next wait for events.
     XFlush(fl_display);
@@ -82,10 +86,24 @@ void DialogWindow::run_modal(Fl_Widget* focus)
     // A dialog over another one (a box that says why) gives the focus back to the control
     // that had it.
     Fl_Widget* before = Fl::focus();
+    // Fl_Widget_Tracker: notes when the window is deleted (a page dropped behind the dialog).
+    Fl_Widget_Tracker beneath(before != nullptr ? before->top_window() : nullptr);
+    beneath_ = &beneath;
     show_as_dialog(*this, closing_ != nullptr);
     if (focus != nullptr) focus->take_focus();
     display::run_modal(*this);
+    beneath_ = nullptr;
     if (before != nullptr && Fl::modal() != nullptr && before->top_window() == Fl::modal()) before->take_focus();
+}
+
+void DialogWindow::hide()
+{
+    // The keyboard goes back before the dialog goes: without a window manager, the server
+    // would hand it to the window under the pointer (or none) in between, and keys typed
+    // as soon as the dialog is gone would be lost.
+    Fl_Window* beneath = beneath_ != nullptr && beneath_->exists() ? beneath_->widget()->as_window() : nullptr;
+    if (beneath != nullptr && beneath->shown() && shown()) give_keyboard(*beneath);
+    Fl_Double_Window::hide();
 }
 
 }  // namespace simhost::display

@@ -5,6 +5,7 @@
 // show no minimise or maximise button (and no close button on a dialog that cannot close).
 #pragma once
 
+#include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 
 #include <functional>
@@ -18,13 +19,16 @@ public:
     // Before run_modal: what the title bar's close button (and Escape) does; without it
     // the window asks for no close button, and a close that comes anyway does nothing.
     void on_close(std::function<void()> closing) { closing_ = std::move(closing); }
-    // Shows the dialog with the focus on `focus` and handles events until it is hidden; a
-    // dialog it showed over gets the focus back on the control that had it. On the thread
-    // that owns the toolkit.
+    // Shows the dialog with the focus (and the keyboard) on `focus` and handles events
+    // until it is hidden; the window it showed over gets the keyboard back, and a dialog
+    // it showed over gets the focus back on the control that had it. On the thread that
+    // owns the toolkit.
     void run_modal(Fl_Widget* focus);
+    void hide() override;
 
 private:
     std::function<void()> closing_;
+    Fl_Widget_Tracker* beneath_ = nullptr;  // the window that had the focus when the dialog came
 };
 
 }  // namespace simhost::display

@@ -59,20 +59,28 @@ void keep_running_without_display(Display* connection, void*)
 // Opens the display of DISPLAY once; false (said once on standard error) when it does
 // not open. The toolkit would end the process on a display it cannot open, so Xlib
 // tries first.
+//
+// A window made before anything asked whether the process draws (a dialog's placement
+// asks the toolkit for the screen's size) has the toolkit open the display itself: that
+// connection is the one kept. A second one would take the toolkit's loop off the first,
+// whose windows' events nobody would read again: the dialog would get no input, and the
+// loop would wake for the unread connection without end.
 bool display_opens()
 {
     static const bool opened = [] {
         if (!set("DISPLAY")) return false;
-        Display* connection = nullptr;
-        // XOpenDisplay: the connection, or nullptr when the server refuses or is not there.
-        // The pauses are real time: the X server is outside the machine and its clock.
-        try_for_a_while([&] { return (connection = XOpenDisplay(nullptr)) != nullptr; }, kDisplayPatience,
-                        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+        Display* connection = fl_display;
         if (connection == nullptr) {
-            std::fprintf(stderr, "simhost: the display \"%s\" does not open\n", std::getenv("DISPLAY"));
-            return false;
+            // XOpenDisplay: the connection, or nullptr when the server refuses or is not there.
+            // The pauses are real time: the X server is outside the machine and its clock.
+            try_for_a_while([&] { return (connection = XOpenDisplay(nullptr)) != nullptr; }, kDisplayPatience,
+                            [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+            if (connection == nullptr) {
+                std::fprintf(stderr, "simhost: the display \"%s\" does not open\n", std::getenv("DISPLAY"));
+                return false;
+            }
+            fl_open_display(connection);
         }
-        fl_open_display(connection);
         use_dialog_font();
         // XSetIOErrorHandler, XSetIOErrorExitHandler: what Xlib calls when the connection
         // breaks, the first for every connection, the second for this one.

@@ -71,13 +71,6 @@ private:
         anchor_ = line;
     }
 
-    int rows_shown()
-    {
-        int left, top, width, height;
-        bbox(left, top, width, height);
-        return size() > 0 ? height / std::max(1, item_height(item_first())) : 0;
-    }
-
     int anchor_ = 1;  // the row that Shift extends from
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/list_keys.h"
+#include "display/whole_rows.h"
 #include "forms/view/control_kinds.h"
 #include "forms/view/control_view.h"
 #include "forms/view/resource_images.h"
@@ -20,16 +21,15 @@ constexpr int kSmallIconPixels = 16;
 // Every row is as high as a small icon and a pixel above and below, with or without an
 // icon, so that rows sit where a person (or a test) expects them.
 constexpr int kRowPixels = kSmallIconPixels + 2;
-constexpr int kWheelRows = 3;
 
 // A list view as rows of small icons and texts. A click on a row selects it, Ctrl+click
 // adds or drops one, Shift+click the run of rows from the anchor; the keys move the focused
 // row as those clicks would. Every selection goes to the model as the operator's select,
 // and a double-click on a row runs DblClick. The scroll bar is the toolkit's own: what is
-// done on it scrolls and never selects.
-class ListViewView final : public Fl_Multi_Browser, public ControlView {
+// done on it scrolls and never selects. Its rows are shown whole (display/whole_rows.h).
+class ListViewView final : public display::WholeRows<Fl_Multi_Browser>, public ControlView {
 public:
-    explicit ListViewView(const ListView& list) : Fl_Multi_Browser(0, 0, 1, 1), ControlView(list), list_(list)
+    explicit ListViewView(const ListView& list) : WholeRows(0, 0, 1, 1), ControlView(list), list_(list)
     {
         format_char('\0');  // item texts are shown as they are, never as formatting codes
     }
@@ -37,8 +37,6 @@ public:
 
     int handle(int event) override
     {
-        // A scroll that the events before made may not be drawn yet: a click finds its row,
-        // and the scroll bar scrolls, from where the list is then.
         keep_top_row_whole();
         switch (event) {
         case FL_PUSH: return pushed();
@@ -47,26 +45,15 @@ public:
         case FL_DRAG:
         case FL_RELEASE: return 1;
         case FL_KEYBOARD: return key_pressed();
-        case FL_MOUSEWHEEL: return wheel_turned();
         default: break;
         }
-        int taken = Fl_Multi_Browser::handle(event);
+        int taken = WholeRows::handle(event);
         if (event == FL_FOCUS) took_focus();
         return taken;
     }
 
 protected:
-    int item_height(void*) const override { return kRowPixels; }
-    int item_quick_height(void*) const override { return kRowPixels; }
-    // The rows' height, with the part of a row left below the last whole row shown: so the
-    // list, scrolled to its end, shows its last row at the bottom and a whole row at the top.
-    int full_height() const override { return size() * kRowPixels + rows_height() % kRowPixels; }
-
-    void draw() override
-    {
-        keep_top_row_whole();
-        Fl_Multi_Browser::draw();
-    }
+    int row_pixels() const override { return kRowPixels; }
 
 private:
     int pushed()
@@ -103,34 +90,6 @@ private:
         make_visible(focusRow_);
         return 1;
     }
-
-    // A notch of the wheel scrolls three rows, as the platform's lists do; the scroll bar,
-    // which the toolkit hands the wheel, moves by its line size.
-    int wheel_turned()
-    {
-        scrollbar.linesize(kWheelRows * kRowPixels);
-        int taken = Fl_Multi_Browser::handle(FL_MOUSEWHEEL);
-        scrollbar.linesize(kRowPixels);
-        return taken;
-    }
-
-    // However the list was scrolled (keys, scroll bar, wheel), its top row is a whole row;
-    // and the scroll bar, which the toolkit sets only as it draws the list, scrolls on from
-    // there.
-    void keep_top_row_whole()
-    {
-        int shown = rows_height(), end = std::max(0, full_height() - shown);
-        position(std::min(end, (position() + kRowPixels - 1) / kRowPixels * kRowPixels));
-        scrollbar.value(position(), shown, 0, full_height());
-    }
-
-    int rows_height() const
-    {
-        int left, top, width, height;
-        bbox(left, top, width, height);  // the rows' area, without border and scroll bars
-        return height;
-    }
-    int rows_shown() const { return rows_height() / kRowPixels; }
 
     // What a click on the row chooses, told to the model: the row alone; with toggle the
     // row added or dropped; with extend the run from the anchor (added to the others with
