@@ -39,20 +39,65 @@ void CountDisposed(ULONG cItems, uint64_t cbItems, CleanupStats* lpStats)
     lpStats->cItemsPass += cItems;
 }
 
-// Which listed items the folder holds now: an entry ID names an item only until it moves.
-std::vector<BOOL> ItemsPresent(LPMAPIFOLDER lpFolder, LPENTRYLIST lpEntries)
+uint64_t UllFileTime(FILETIME ft)
 {
-    std::vector<BOOL> rgfPresent(lpEntries->cValues, FALSE);
-    for (ULONG i = 0; i < lpEntries->cValues; i++) {
-        ULONG ulObjType = 0;
-        LPUNKNOWN lpItem = nullptr;
-        if (SUCCEEDED(lpFolder->OpenEntry(lpEntries->lpbin[i].cb, reinterpret_cast<LPENTRYID>(lpEntries->lpbin[i].lpb),
-                                          nullptr, 0, &ulObjType, &lpItem))) {
-            lpItem->Release();
-            rgfPresent[i] = TRUE;
+    return (uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+}
+
+// The folder's contents table with the columns, sorted by delivery time ascending and at
+// its beginning. On a failure the table, when there is one, is still given.
+HRESULT HrOpenOldestFirst(LPMAPIFOLDER lpFolder, LPSPropTagArray lpColumns, LPMAPITABLE* lppTable)
+{
+    SizedSSortOrderSet<1> sort{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
+    HRESULT hr = lpFolder->GetContentsTable(MAPI_DEFERRED_ERRORS, lppTable);
+    if (SUCCEEDED(hr)) hr = (*lppTable)->SetColumns(lpColumns, 0);
+    if (SUCCEEDED(hr)) hr = (*lppTable)->SortTable(sort.get(), 0);
+    if (SUCCEEDED(hr)) hr = (*lppTable)->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+    return hr;
+}
+
+// Which listed items the folder holds now: an entry ID names an item only until it moves.
+// The folder's rows are read oldest first, as the walk read them, as far as the newest
+// listed item (ftNewest): a few batches for the whole list, where opening each item would
+// cost a call apiece. FALSE when the rows cannot be read.
+BOOL FItemsPresent(LPMAPIFOLDER lpFolder, LPENTRYLIST lpEntries, FILETIME ftNewest, std::vector<BOOL>* lprgfPresent)
+{
+    std::unordered_map<std::string_view, ULONG> listed;
+    for (ULONG i = 0; i < lpEntries->cValues; i++)
+        listed.emplace(std::string_view(reinterpret_cast<const char*>(lpEntries->lpbin[i].lpb), lpEntries->lpbin[i].cb), i);
+    lprgfPresent->assign(lpEntries->cValues, FALSE);
+
+    LPMAPITABLE lpTable = nullptr;
+    SizedSPropTagArray<2> columns{2, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME}};
+    HRESULT hr = HrOpenOldestFirst(lpFolder, columns.get(), &lpTable);
+    BOOL fPastNewest = FALSE;
+    while (SUCCEEDED(hr) && !listed.empty() && !fPastNewest) {
+        LPSRowSet lpRows = nullptr;
+        hr = HrQueryRowBatch(lpTable, cRowsPerBatch, &lpRows);
+        if (hr == E_AGENT_END_OF_TABLE) {
+            hr = S_OK;
+            break;
         }
+        if (FAILED(hr)) break;
+        for (ULONG iRow = 0; iRow < lpRows->cRows && !fPastNewest; iRow++) {
+            const SPropValue* lpProps = lpRows->aRow[iRow].lpProps;
+            // An item without a delivery time comes after every one that has one.
+            if (PROP_TYPE(lpProps[1].ulPropTag) != PT_SYSTIME ||
+                UllFileTime(lpProps[1].Value.ft) > UllFileTime(ftNewest)) {
+                fPastNewest = TRUE;
+                break;
+            }
+            if (PROP_TYPE(lpProps[0].ulPropTag) != PT_BINARY) continue;
+            auto found = listed.find(
+                std::string_view(reinterpret_cast<const char*>(lpProps[0].Value.bin.lpb), lpProps[0].Value.bin.cb));
+            if (found == listed.end()) continue;
+            (*lprgfPresent)[found->second] = TRUE;
+            listed.erase(found);
+        }
+        FreeProws(lpRows);
     }
-    return rgfPresent;
+    if (lpTable != nullptr) lpTable->Release();
+    return SUCCEEDED(hr);
 }
 
 // Just before a move: the target's contents table, read up to its newest row, so that
@@ -179,17 +224,14 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
     LPENTRYLIST lpEntries = nullptr;
     std::vector<CollectedItem> rgItems;
     std::vector<BYTE> rgbKeys;
+    DisposalBaseline baseline;
     ULONG cFolderItems = 0;
     uint64_t cbFolderItems = 0;
-    // The search key is read for the count after a partial completion: it is what names an
-    // item once it has moved.
-    SizedSPropTagArray<4> columns{4, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SEARCH_KEY}};
-    SizedSSortOrderSet<1> sort{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
-
-    HRESULT hr = lpFolder->lpFolder->GetContentsTable(MAPI_DEFERRED_ERRORS, &lpTable);
-    if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
-    if (SUCCEEDED(hr)) hr = lpTable->SortTable(sort.get(), 0);
-    if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
+    // A move reads the search key too, for the count after a partial completion: it is
+    // what names an item once it has moved. A deletion leaves nothing to name.
+    SizedSPropTagArray<4> columns{lpStats->ulMode == ulModeDelete ? 3u : 4u,
+                                  {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SEARCH_KEY}};
+    HRESULT hr = HrOpenOldestFirst(lpFolder->lpFolder, columns.get(), &lpTable);
 
     BOOL fScanEnded = FALSE;
     while (SUCCEEDED(hr) && !fScanEnded) {
@@ -214,10 +256,11 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
                                       : HrAddToEntryIdList(entryId.cb, entryId.lpb, lpEntries);
             if (FAILED(hr)) break;
             ULONG cbItem = PROP_TYPE(lpProps[iColSize].ulPropTag) == PT_LONG ? lpProps[iColSize].Value.ul : 0;
-            const SPropValue& key = lpProps[iColSearchKey];
-            ULONG cbKey = PROP_TYPE(key.ulPropTag) == PT_BINARY ? key.Value.bin.cb : 0;
+            const SPropValue* lpKey = lpRows->aRow[i].cValues > iColSearchKey ? &lpProps[iColSearchKey] : nullptr;
+            ULONG cbKey = lpKey != nullptr && PROP_TYPE(lpKey->ulPropTag) == PT_BINARY ? lpKey->Value.bin.cb : 0;
             rgItems.push_back({cbItem, rgbKeys.size(), cbKey});
-            if (cbKey > 0) rgbKeys.insert(rgbKeys.end(), key.Value.bin.lpb, key.Value.bin.lpb + cbKey);
+            baseline.ftNewest = lpProps[iColDeliveryTime].Value.ft;
+            if (cbKey > 0) rgbKeys.insert(rgbKeys.end(), lpKey->Value.bin.lpb, lpKey->Value.bin.lpb + cbKey);
             cbFolderItems += cbItem;
             cFolderItems++;
             // The limit bounds the work, so it counts what was collected.
@@ -232,7 +275,6 @@ HRESULT HrProcessFolderContents(CMapiFolder* lpTop, CMapiFolder* lpFolder, Clean
     }
 
     if (SUCCEEDED(hr) && cFolderItems > 0) {
-        DisposalBaseline baseline;
         hr = HrDisposeMessages(lpTop, lpFolder, lpEntries, lpStats, &baseline);
         // The run's counts and the report take the items only once they have really been
         // moved or deleted: after a partial completion, only those this call moved or deleted.
@@ -270,7 +312,8 @@ HRESULT HrDisposeMessages(CMapiFolder* lpTop, CMapiFolder* lpFolder, LPENTRYLIST
     if (lpStats->ulMode == ulModeDelete) {
         // A deletion leaves nothing to find afterwards: what the folder still holds is
         // taken just before it.
-        lpBaseline->rgfPresent = ItemsPresent(lpFolder->lpFolder, lpEntries);
+        if (!FItemsPresent(lpFolder->lpFolder, lpEntries, lpBaseline->ftNewest, &lpBaseline->rgfPresent))
+            lpBaseline->rgfPresent.clear();
         return HrDeleteMessages(lpFolder, lpEntries);
     }
     if (lpStats->ulMode == ulModeDeletedItems)
@@ -358,7 +401,9 @@ void CountItemsGone(LPMAPIFOLDER lpSource, LPENTRYLIST lpEntries, const std::vec
                     const std::vector<BYTE>& rgbKeys, const DisposalBaseline& baseline, ULONG* lpcItems,
                     uint64_t* lpcbItems)
 {
-    std::vector<BOOL> rgfGone = ItemsPresent(lpSource, lpEntries);
+    // An item whose row could not be read is taken as gone.
+    std::vector<BOOL> rgfGone;
+    FItemsPresent(lpSource, lpEntries, baseline.ftNewest, &rgfGone);
     for (ULONG i = 0; i < lpEntries->cValues; i++)
         rgfGone[i] = !rgfGone[i] && (baseline.rgfPresent.empty() || baseline.rgfPresent[i]);
     // Without the target's rows nothing better is known than what left the source.

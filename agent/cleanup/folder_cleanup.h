@@ -20,6 +20,9 @@ HRESULT HrQueryRowBatch(LPMAPITABLE lpTable, ULONG cRows, LPSRowSet* lppRows);
 // What is known of the listed items just before they are moved or deleted, so that after
 // a partial completion only what the call itself did is counted.
 struct DisposalBaseline {
+    // Given: the delivery time of the newest listed item, as far as the folder's rows are
+    // read to find which listed items it holds.
+    FILETIME ftNewest{};
     // A move: the target's contents, read up to its newest row before the move, so that
     // reading on gives what arrived since (null when that could not be read).
     LPMAPITABLE lpArrivals = nullptr;

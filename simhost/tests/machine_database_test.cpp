@@ -94,6 +94,31 @@ TEST(MachineDatabase, ATransactionThatThrowsLeavesNothing)
     EXPECT_THROW(database.exec("SELEKT 1"), DatabaseError);
 }
 
+// A read scope sees one moment: a write another connection commits meanwhile shows only
+// once the scope has ended. Inside a transaction it joins it, seeing its writes and
+// leaving it open for more.
+TEST(MachineDatabase, AReadScopeReadsOneMoment)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    database.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);");
+    auto count = [&] { return database.query_one("SELECT count(*) FROM t")->integer(0); };
+    int64_t seenAfterTheWrite = database.reading([&] {
+        EXPECT_EQ(count(), 1);
+        Database::open_machine().run("INSERT INTO t VALUES (2)");
+        return count();
+    });
+    EXPECT_EQ(seenAfterTheWrite, 1);
+    EXPECT_EQ(count(), 2);
+
+    database.transaction([&] {
+        database.run("INSERT INTO t VALUES (3)");
+        EXPECT_EQ(database.reading(count), 3);
+        database.run("INSERT INTO t VALUES (4)");
+    });
+    EXPECT_EQ(count(), 4);
+}
+
 TEST(MachineDatabase, ConcurrentWritersOnSeparateConnectionsLoseNothing)
 {
     TempMachine machine;

@@ -53,15 +53,26 @@ protected:
         return read;
     }
 
-    // The folder's rows sorted by delivery time, read `batch` at a time.
-    std::vector<Row> sorted_contents(LPMAPIFOLDER folder, LONG batch = 50)
+    // The folder's contents table with the columns rows_of reads, sorted by delivery time
+    // or in arrival order; null when it cannot be had.
+    static LPMAPITABLE contents_table(LPMAPIFOLDER folder, bool sorted, ULONG flags = 0)
     {
         LPMAPITABLE table = nullptr;
-        EXPECT_EQ(folder->GetContentsTable(MAPI_DEFERRED_ERRORS, &table), S_OK);
+        EXPECT_EQ(folder->GetContentsTable(flags, &table), S_OK);
+        if (table == nullptr) return nullptr;
         SizedSPropTagArray<4> columns{4, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SUBJECT}};
         EXPECT_EQ(table->SetColumns(columns.get(), 0), S_OK);
         SizedSSortOrderSet<1> order{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
-        EXPECT_EQ(table->SortTable(order.get(), 0), S_OK);
+        if (sorted) {
+            EXPECT_EQ(table->SortTable(order.get(), 0), S_OK);
+        }
+        return table;
+    }
+
+    // The folder's rows sorted by delivery time, read `batch` at a time.
+    std::vector<Row> sorted_contents(LPMAPIFOLDER folder, LONG batch = 50)
+    {
+        LPMAPITABLE table = contents_table(folder, true, MAPI_DEFERRED_ERRORS);
         EXPECT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
         std::vector<Row> all;
         while (true) {
@@ -168,14 +179,8 @@ TEST_F(MapiFolder, ContentsReadOnFromTheLastRowReadWhenEarlierRowsGo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sorted ? "by delivery time" : "in arrival order") + ", seek " + std::to_string(c.seek));
-        LPMAPITABLE table = nullptr;
-        ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
-        SizedSPropTagArray<4> columns{4, {PR_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE, PR_SUBJECT}};
-        ASSERT_EQ(table->SetColumns(columns.get(), 0), S_OK);
-        SizedSSortOrderSet<1> order{1, 0, 0, {{PR_MESSAGE_DELIVERY_TIME, TABLE_SORT_ASCEND}}};
-        if (c.sorted) {
-            ASSERT_EQ(table->SortTable(order.get(), 0), S_OK);
-        }
+        LPMAPITABLE table = contents_table(inbox, c.sorted);
+        ASSERT_NE(table, nullptr);
         LPSRowSet rows = nullptr;
         ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
         auto first = rows_of(rows);
@@ -188,6 +193,37 @@ TEST_F(MapiFolder, ContentsReadOnFromTheLastRowReadWhenEarlierRowsGo)
         LONG sought = 0;
         ASSERT_EQ(table->SeekRow(BOOKMARK_CURRENT, c.seek, &sought), S_OK);
         EXPECT_EQ(sought, c.seek);
+        ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
+        EXPECT_EQ(subjects(rows_of(rows)), c.next);
+        FreeProws(rows);
+        UlRelease(table);
+    }
+}
+
+// A seek back from the end goes as far as the folder reaches, and the read after it gives
+// the rows from there on, in either order.
+TEST_F(MapiFolder, ContentsSoughtBackFromTheEndReadOnFromThere)
+{
+    struct Case {
+        bool sorted;
+        LONG seek;
+        LONG sought;
+        std::vector<std::string> next;  // the next two rows
+    } cases[] = {
+        {true, -2, -2, {"young", "no time"}},
+        {true, 0, 0, {}},
+        {true, -9, -5, {"oldest", "tie one"}},
+        {false, -1, -1, {"tie two"}},
+        {false, -5, -5, {"young", "tie one"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sorted ? "by delivery time" : "in arrival order") + ", seek " + std::to_string(c.seek));
+        LPMAPITABLE table = contents_table(inbox, c.sorted);
+        ASSERT_NE(table, nullptr);
+        LONG sought = 1;
+        ASSERT_EQ(table->SeekRow(BOOKMARK_END, c.seek, &sought), S_OK);
+        EXPECT_EQ(sought, c.sought);
+        LPSRowSet rows = nullptr;
         ASSERT_EQ(table->QueryRows(2, 0, &rows), S_OK);
         EXPECT_EQ(subjects(rows_of(rows)), c.next);
         FreeProws(rows);

@@ -410,7 +410,9 @@ TEST_F(MailboxRun, AfterAPartialCompletionOnlyWhatThisRunDidCounts)
         "mail_folders f JOIN mail_folders p ON p.id = f.parent_id WHERE p.name = 'SYSTEM CLEANUP' AND f.name = 'Inbox')";
     const char szDelete[] = "DELETE FROM mail_messages";
     auto trash = nlohmann::json::array();
-    for (int i = 0; i < 60; i++) trash.push_back(Item(("Trash " + std::to_string(i)).c_str(), 45, 1024));
+    // Sixty old items, oldest first, over two batches, and young ones after them.
+    for (int i = 0; i < 60; i++) trash.push_back(Item(("Trash " + std::to_string(i)).c_str(), 105 - i, 1024));
+    for (int i = 0; i < 3; i++) trash.push_back(Item("Young trash", 2, 4096));
     nlohmann::json hana = {{"display_name", "Hana Hill"}, {"alias", "HanaH"}, {"type", "mailuser"},
                            {"server", "SRV1"}, {"folders", {Folder("Deleted Items", trash)}}};
     struct Case {

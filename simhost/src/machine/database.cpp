@@ -402,6 +402,7 @@ Database::Database(Database&& other) noexcept
       statements_(std::move(other.statements_)),
       lockWait_(std::move(other.lockWait_)),
       transactionDepth_(std::exchange(other.transactionDepth_, 0)),
+      reading_(std::exchange(other.reading_, false)),
       schemas_(std::move(other.schemas_)),
       pendingSchemas_(std::move(other.pendingSchemas_))
 {
@@ -415,6 +416,7 @@ Database& Database::operator=(Database&& other) noexcept
         statements_ = std::move(other.statements_);
         lockWait_ = std::move(other.lockWait_);
         transactionDepth_ = std::exchange(other.transactionDepth_, 0);
+        reading_ = std::exchange(other.reading_, false);
         schemas_ = std::move(other.schemas_);
         pendingSchemas_ = std::move(other.pendingSchemas_);
     }
@@ -500,6 +502,25 @@ Database::TransactionScope::~TransactionScope()
     // A failure inside a nested scope spoils the whole transaction: the outermost one rolls
     // back when the exception reaches it.
     if (outermost_) database_.roll_back();
+}
+
+Database::ReadScope::ReadScope(Database& database)
+    : database_(database), outermost_(database.transactionDepth_ == 0 && !database.reading_)
+{
+    if (!outermost_) return;
+    // Deferred: the read lock comes with the first read and stays to the end.
+    database_.prepare("BEGIN").run();
+    database_.reading_ = true;
+}
+
+Database::ReadScope::~ReadScope()
+{
+    if (!outermost_) return;
+    database_.reading_ = false;
+    // Ending a transaction that wrote nothing waits for no lock; should it fail all the
+    // same, the connection must not stay inside it.
+    if (sqlite3_exec(database_.connection_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(database_.connection_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 Database::ReferenceChecksOff::ReferenceChecksOff(Database& database) : database_(database)

@@ -242,6 +242,17 @@ public:
         }
     }
 
+    // Runs `work`, which only reads, inside one read transaction: its statements see the
+    // database as it stood at the first of them, and the read lock is taken once for all of
+    // them instead of once a statement. Inside another transaction it joins that one.
+    // `work` must not write.
+    template <typename Work>
+    decltype(auto) reading(Work&& work)
+    {
+        ReadScope scope(*this);
+        return work();
+    }
+
     // Runs `work` as transaction() does, as the outermost transaction, with the references
     // between tables neither checked nor cascaded: for a bulk writer that writes only rows
     // whose references hold and deletes what refers to a row itself, where the per-row work
@@ -284,6 +295,18 @@ private:
         bool done_ = false;
     };
 
+    class ReadScope {
+    public:
+        explicit ReadScope(Database& database);
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+        ~ReadScope();
+
+    private:
+        Database& database_;
+        bool outermost_;
+    };
+
     // Turns the connection's reference checks off for its lifetime (outside a transaction
     // only, where the setting takes effect).
     class ReferenceChecksOff {
@@ -310,6 +333,7 @@ private:
     std::unique_ptr<StatementCache> statements_;
     std::unique_ptr<WriteLockWait> lockWait_;
     int transactionDepth_ = 0;
+    bool reading_ = false;  // inside the outermost ReadScope
     std::set<std::string, std::less<>> schemas_;
     // Areas made by the open transaction: known once it commits, forgotten if it rolls back.
     std::set<std::string, std::less<>> pendingSchemas_;

@@ -80,12 +80,14 @@ std::optional<int64_t> message_in_folder(Database& database, int64_t folderId, i
     return row->integer(0);
 }
 
-// Headers of the folder (the first parameter) in the order, read through the order's
-// index: `condition` narrows the rows, `paging` ends the statement, and their parameters
-// follow the folder's.
+enum class Direction { forwards, backwards };
+
+// Headers of the folder (the first parameter) in the order or against it, read through the
+// order's index: `condition` narrows the rows, `paging` ends the statement, and their
+// parameters follow the folder's.
 template <typename... Args>
-std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder order, std::string_view condition,
-                                           std::string_view paging, const Args&... args)
+std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder order, Direction direction,
+                                           std::string_view condition, std::string_view paging, const Args&... args)
 {
     ensure_mail_schema(database);
     bool byDelivery = order == MessageOrder::delivery_time;
@@ -93,7 +95,8 @@ std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder orde
     sql += byDelivery ? "INDEXED BY mail_messages_by_delivery WHERE folder_id = ? "
                       : "INDEXED BY mail_messages_by_arrival WHERE folder_id = ? ";
     sql += condition;
-    sql += byDelivery ? "ORDER BY sort_time, number " : "ORDER BY number ";
+    if (direction == Direction::forwards) sql += byDelivery ? "ORDER BY sort_time, number " : "ORDER BY number ";
+    else sql += byDelivery ? "ORDER BY sort_time DESC, number DESC " : "ORDER BY number DESC ";
     sql += paging;
     // A batch of a contents table comes through here: its rows are read in place.
     std::vector<MessageHeader> headers;
@@ -242,7 +245,15 @@ std::optional<StoredProperty> message_property(Database& database, int64_t messa
 std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
                                            int64_t limit)
 {
-    return ordered_headers(database, order, "", "LIMIT ? OFFSET ?", folderId, limit, offset);
+    return ordered_headers(database, order, Direction::forwards, "", "LIMIT ? OFFSET ?", folderId, limit, offset);
+}
+
+std::optional<MessageHeader> folder_message_from_end(Database& database, int64_t folderId, MessageOrder order,
+                                                     int64_t position)
+{
+    auto headers = ordered_headers(database, order, Direction::backwards, "", "LIMIT 1 OFFSET ?", folderId, position);
+    if (headers.empty()) return std::nullopt;
+    return headers.front();
 }
 
 std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,
@@ -251,9 +262,10 @@ std::vector<MessageHeader> folder_messages_after(Database& database, int64_t fol
     // The row value comparison seeks the index to the last row read instead of stepping
     // over every row before it.
     if (order == MessageOrder::delivery_time)
-        return ordered_headers(database, order, "AND (sort_time, number) > (?, ?) ", "LIMIT ?", folderId,
-                               last.delivery_time.value_or(kNoDeliveryTime), last.number, limit);
-    return ordered_headers(database, order, "AND number > ? ", "LIMIT ?", folderId, last.number, limit);
+        return ordered_headers(database, order, Direction::forwards, "AND (sort_time, number) > (?, ?) ", "LIMIT ?",
+                               folderId, last.delivery_time.value_or(kNoDeliveryTime), last.number, limit);
+    return ordered_headers(database, order, Direction::forwards, "AND number > ? ", "LIMIT ?", folderId, last.number,
+                           limit);
 }
 
 int64_t count_messages_through(Database& database, int64_t folderId, MessageOrder order, const MessageHeader& last)

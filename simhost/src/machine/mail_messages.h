@@ -83,6 +83,11 @@ enum class MessageOrder {
 // folder's index, so the cost follows offset + limit and not the size of the folder.
 std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
                                            int64_t limit);
+// The message `position` places before the end of the folder's order (0: the last one),
+// found backwards through the folder's index, so the cost follows `position` and not the
+// size of the folder; nullopt when the folder holds no more than `position` messages.
+std::optional<MessageHeader> folder_message_from_end(Database& database, int64_t folderId, MessageOrder order,
+                                                     int64_t position);
 // `limit` messages of the folder that follow `last` in the order, found through the index
 // from `last` on, so reading a folder batch after batch costs what the rows read cost.
 std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,

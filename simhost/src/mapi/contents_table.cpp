@@ -87,36 +87,8 @@ public:
         if (auto failure = injected_failure("IMAPITable::QueryRows")) return *failure;
         return machine_call("IMAPITable::QueryRows", [&]() -> HRESULT {
             auto& database = machine::thread_database();
-            auto headers = last_read_ ? machine::folder_messages_after(database, folderId_, order_, *last_read_, lRowCount)
-                                      : machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
-            LPVOID block = nullptr;
-            if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
-                FAILED(sc))
-                return sc;
-            auto* rows = static_cast<LPSRowSet>(block);
-            rows->cRows = 0;
-            // One arena and one cell array for the whole batch: each row is copied out into
-            // a buffer of its own at once.
-            PropertyArena arena;
-            std::vector<SPropValue> cells;
-            cells.reserve(columns_.size());
-            for (const auto& header : headers) {
-                cells.clear();
-                cells_of(database, header, arena, cells);
-                LPSPropValue props = nullptr;
-                if (SCODE sc = ScDupPropset(static_cast<int>(cells.size()), cells.data(), MAPIAllocateBuffer, &props);
-                    FAILED(sc)) {
-                    FreeProws(rows);
-                    return sc;
-                }
-                rows->aRow[rows->cRows++] = SRow{0, static_cast<ULONG>(cells.size()), props};
-            }
-            if ((ulFlags & TBL_NOADVANCE) == 0 && !headers.empty()) {
-                cursor_ += static_cast<int64_t>(headers.size());
-                last_read_ = headers.back();
-            }
-            *lppRows = rows;
-            return S_OK;
+            // One read for the batch: its rows and their cells are of one moment.
+            return database.reading([&] { return read_rows(database, lRowCount, ulFlags, lppRows); });
         });
     }
 
@@ -148,6 +120,8 @@ public:
             // the rows before it went meanwhile: the rows read are not counted again.
             if (bkOrigin == BOOKMARK_CURRENT && last_read_)
                 cursor_ = machine::count_messages_through(database, folderId_, order_, *last_read_);
+            if (bkOrigin == BOOKMARK_END && lRowCount <= 0)
+                return database.reading([&] { return seek_back_from_end(database, -int64_t{lRowCount}, lplRowsSought); });
             // The rows are counted only as far as the seek could reach, so seeking to the
             // beginning of a large folder reads nothing.
             int64_t reach = bkOrigin == BOOKMARK_END ? std::numeric_limits<int64_t>::max()
@@ -173,6 +147,55 @@ private:
     {
         static constexpr IID ids[] = {IID_IMAPITable};
         return ids;
+    }
+
+    // Back from the end the place is found backwards through the index, and the row before
+    // it is the one the cursor follows: neither the seek nor the read after it counts the
+    // rows before, however many the folder holds.
+    HRESULT seek_back_from_end(machine::Database& database, int64_t back, LONG* lplRowsSought)
+    {
+        last_read_ = machine::folder_message_from_end(database, folderId_, order_, back);
+        cursor_ = 0;
+        // A folder of no more than `back` rows is gone through to its beginning.
+        int64_t sought = last_read_ ? back : machine::count_messages(database, folderId_, back);
+        if (lplRowsSought != nullptr) *lplRowsSought = static_cast<LONG>(-sought);
+        return S_OK;
+    }
+
+    // The next lRowCount rows from the cursor, which moves past them unless ulFlags hold
+    // TBL_NOADVANCE.
+    HRESULT read_rows(machine::Database& database, LONG lRowCount, ULONG ulFlags, LPSRowSet* lppRows)
+    {
+        auto headers = last_read_ ? machine::folder_messages_after(database, folderId_, order_, *last_read_, lRowCount)
+                                  : machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
+        LPVOID block = nullptr;
+        if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
+            FAILED(sc))
+            return sc;
+        auto* rows = static_cast<LPSRowSet>(block);
+        rows->cRows = 0;
+        // One arena and one cell array for the whole batch: each row is copied out into
+        // a buffer of its own at once.
+        PropertyArena arena;
+        std::vector<SPropValue> cells;
+        cells.reserve(columns_.size());
+        for (const auto& header : headers) {
+            cells.clear();
+            cells_of(database, header, arena, cells);
+            LPSPropValue props = nullptr;
+            if (SCODE sc = ScDupPropset(static_cast<int>(cells.size()), cells.data(), MAPIAllocateBuffer, &props);
+                FAILED(sc)) {
+                FreeProws(rows);
+                return sc;
+            }
+            rows->aRow[rows->cRows++] = SRow{0, static_cast<ULONG>(cells.size()), props};
+        }
+        if ((ulFlags & TBL_NOADVANCE) == 0 && !headers.empty()) {
+            cursor_ += static_cast<int64_t>(headers.size());
+            last_read_ = headers.back();
+        }
+        *lppRows = rows;
+        return S_OK;
     }
 
     void cells_of(machine::Database& database, const machine::MessageHeader& header, PropertyArena& arena,
@@ -218,9 +241,9 @@ private:
     // The place of the next row, as a count of the rows before it; while last_read_ is set
     // the place is after that row instead, and this count is only what was read.
     int64_t cursor_ = 0;
-    // The row the cursor follows when reading brought it there: the next batch continues
-    // from it through the index instead of counting the cursor's rows again. A seek or a
-    // sort forgets it.
+    // The row the cursor follows when reading or a seek back from the end brought it there:
+    // the next batch continues from it through the index instead of counting the cursor's
+    // rows again. Any other seek or a sort forgets it.
     std::optional<machine::MessageHeader> last_read_;
 };
 
