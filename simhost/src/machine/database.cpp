@@ -324,6 +324,11 @@ void Statement::bind(int index, const Value& value)
         value);
 }
 
+bool Statement::reads_only() const
+{
+    return sqlite3_stmt_readonly(statement_) != 0;
+}
+
 void Statement::reset()
 {
     // The bindings stay: clearing them at every run costs a good part of what binding does, and
@@ -446,7 +451,10 @@ void Database::exec(std::string_view sql)
 
 Statement Database::prepare(std::string_view sql)
 {
-    return Statement(connection_, statements_->take(sql), statements_.get());
+    Statement statement(connection_, statements_->take(sql), statements_.get());
+    if (readDepth_ > 0 && !statement.reads_only())
+        throw DatabaseError("a write inside a read: " + std::string(sql));
+    return statement;
 }
 
 int64_t Database::last_insert_id() const
@@ -471,17 +479,30 @@ void Database::ensure_schema(std::string_view area, std::string_view ddl)
     else pendingSchemas_.emplace(area);
 }
 
-Database::TransactionScope::TransactionScope(Database& database)
-    : database_(database), outermost_(database.transactionDepth_ == 0)
+Database::Scope::Scope(Database& database, bool writes)
+    : database_(database), writes_(writes),
+      outermost_(database.transactionDepth_ == 0 && (writes || database.readDepth_ == 0))
 {
-    if (outermost_) database_.begin();
-    ++database_.transactionDepth_;
+    if (writes_) {
+        if (database_.readDepth_ > 0) throw DatabaseError("a write transaction cannot begin inside a read");
+        if (outermost_) database_.begin();
+        ++database_.transactionDepth_;
+    } else {
+        if (outermost_) database_.prepare("BEGIN").run();
+        if (database_.transactionDepth_ == 0) ++database_.readDepth_;
+    }
 }
 
-void Database::TransactionScope::commit()
+void Database::Scope::leave()
+{
+    if (writes_) --database_.transactionDepth_;
+    else if (database_.transactionDepth_ == 0) --database_.readDepth_;
+}
+
+void Database::Scope::end()
 {
     done_ = true;
-    --database_.transactionDepth_;
+    leave();
     if (!outermost_) return;
     try {
         database_.prepare("COMMIT").run();
@@ -489,14 +510,15 @@ void Database::TransactionScope::commit()
         database_.roll_back();
         throw;
     }
+    if (!writes_) return;
     database_.lockWait_->transaction_ended();
     database_.schemas_.merge(database_.pendingSchemas_);
 }
 
-Database::TransactionScope::~TransactionScope()
+Database::Scope::~Scope()
 {
     if (done_) return;
-    --database_.transactionDepth_;
+    leave();
     // A failure inside a nested scope spoils the whole transaction: the outermost one rolls
     // back when the exception reaches it.
     if (outermost_) database_.roll_back();
