@@ -94,29 +94,41 @@ TEST(MachineDatabase, ATransactionThatThrowsLeavesNothing)
     EXPECT_THROW(database.exec("SELEKT 1"), DatabaseError);
 }
 
-// A read scope sees one moment: a write another connection commits meanwhile shows only
-// once the scope has ended. Inside a transaction it joins it, seeing its writes and
-// leaving it open for more.
-TEST(MachineDatabase, AReadScopeReadsOneMoment)
+TEST(MachineDatabase, AReadSeesOneStateRefusesEveryWriteAndLeavesTheConnectionFree)
 {
     TempMachine machine;
     auto database = Database::open_machine();
+    auto other = Database::open_machine();
     database.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);");
     auto count = [&] { return database.query_one("SELECT count(*) FROM t")->integer(0); };
-    int64_t seenAfterTheWrite = database.reading([&] {
-        EXPECT_EQ(count(), 1);
-        Database::open_machine().run("INSERT INTO t VALUES (2)");
-        return count();
+
+    // Another connection's commit between two look-ups of one read is not seen by the second.
+    auto seen = database.reading([&] {
+        int64_t first = count();
+        other.run("INSERT INTO t VALUES (2)");
+        return std::pair(first, count());
     });
-    EXPECT_EQ(seenAfterTheWrite, 1);
+    EXPECT_EQ(seen, std::pair(int64_t{1}, int64_t{1}));
     EXPECT_EQ(count(), 2);
 
-    database.transaction([&] {
-        database.run("INSERT INTO t VALUES (3)");
-        EXPECT_EQ(database.reading(count), 3);
-        database.run("INSERT INTO t VALUES (4)");
+    // Neither a statement that writes nor a transaction may start inside a read; what was
+    // refused wrote nothing, and a read that fails lets go of the database.
+    database.reading([&] {
+        EXPECT_THROW(database.run("INSERT INTO t VALUES (3)"), DatabaseError);
+        EXPECT_THROW(database.transaction([&] { database.run("INSERT INTO t VALUES (4)"); }), DatabaseError);
+        database.reading([&] { EXPECT_EQ(count(), 2); });
     });
-    EXPECT_EQ(count(), 4);
+    EXPECT_THROW(database.reading([&] { database.query("SELECT * FROM no_such_table"); }), DatabaseError);
+    other.run("INSERT INTO t VALUES (5)");
+    EXPECT_EQ(count(), 3);
+    database.transaction([&] { database.run("INSERT INTO t VALUES (6)"); });
+    EXPECT_EQ(other.query_one("SELECT count(*) FROM t")->integer(0), 4);
+
+    // Inside a transaction a read joins it and sees what it wrote.
+    database.transaction([&] {
+        database.run("INSERT INTO t VALUES (7)");
+        EXPECT_EQ(database.reading(count), 5);
+    });
 }
 
 TEST(MachineDatabase, ConcurrentWritersOnSeparateConnectionsLoseNothing)

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "machine/database.h"
+#include "mapi/store_entry_id.h"
 #include "store_fixture.h"
 
 namespace {
@@ -339,6 +340,66 @@ TEST_F(MapiFolder, AMessageKeepsItsSearchKeyWhereverItMovesAndACopyTakesIt)
     auto* message = open<IMessage>(alice, projected["tie one"].second, MAPI_MESSAGE);
     EXPECT_EQ(binary_property(message, PR_SEARCH_KEY), before["tie one"].first);
     for (IUnknown* released : std::initializer_list<IUnknown*>{message, projects, archive}) released->Release();
+}
+
+TEST_F(MapiFolder, AMessageOpensWithItsContentOrNotAtAllWhenGoneOrOfAnotherStore)
+{
+    auto keys = keys_of(inbox);
+    auto& entryId = keys["oldest"].second;
+    auto named = simhost::mapi::decode_object_entry_id(entryId);
+    ASSERT_TRUE(named);
+    // The same message number under the agent's own store, which does not hold it.
+    auto agentStore = simhost::mapi::decode_object_entry_id(binary_property(agent, PR_IPM_OUTBOX_ENTRYID));
+    ASSERT_TRUE(agentStore);
+    auto otherStore = simhost::mapi::encode_object_entry_id({MAPI_MESSAGE, agentStore->store_id, named->object});
+
+    auto* message = open<IMessage>(alice, entryId, MAPI_MESSAGE);
+    EXPECT_EQ(string_property(message, PR_SUBJECT), "oldest");
+    UlRelease(message);
+    auto opened = [](LPMDB store, std::span<const BYTE> bytes) {
+        ULONG type = 0;
+        LPUNKNOWN object = nullptr;
+        HRESULT hr = store->OpenEntry(static_cast<ULONG>(bytes.size()),
+                                      reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(bytes.data())), nullptr, 0, &type,
+                                      &object);
+        EXPECT_EQ(object, nullptr);
+        return hr;
+    };
+    EXPECT_EQ(opened(agent, otherStore), MAPI_E_NOT_FOUND);
+    simhost::machine::Database::open_machine().run("DELETE FROM mail_messages WHERE number = ?", named->object);
+    EXPECT_EQ(opened(alice, entryId), MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MapiFolder, AContentsReadThatFailsGivesCallFailedAndLeavesTheStoreToOtherCalls)
+{
+    // Rows the store cannot read (flags that are no number) fail a batch, whether its
+    // columns come with the listing alone or one of them is read message by message.
+    const std::string inboxItems =
+        "UPDATE mail_messages SET flags = ? WHERE folder_id = (SELECT f.id FROM mail_folders f "
+        "JOIN mail_stores s ON s.id = f.store_id JOIN directory_objects o ON o.id = s.owner_id "
+        "WHERE f.name = 'Inbox' AND o.display_name = 'Alice Archer')";
+    auto database = simhost::machine::Database::open_machine();
+    SizedSPropTagArray<2> listed{2, {PR_ENTRYID, PR_SEARCH_KEY}}, perMessage{2, {PR_ENTRYID, PR_SUBJECT}};
+    for (auto [columns, madeAfter] : {std::pair(listed.get(), "Made after a listing"),
+                                      std::pair(perMessage.get(), "Made after reads message by message")}) {
+        database.run(inboxItems, "unreadable");
+        LPMAPITABLE table = nullptr;
+        ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
+        ASSERT_EQ(table->SetColumns(columns, 0), S_OK);
+        LPSRowSet rows = nullptr;
+        EXPECT_EQ(table->QueryRows(50, 0, &rows), MAPI_E_CALL_FAILED);
+        EXPECT_EQ(rows, nullptr);
+
+        // The failed read holds nothing open: a write and the read itself go through.
+        database.run(inboxItems, 0);
+        LPMAPIFOLDER made = nullptr;
+        ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, const_cast<LPSTR>(madeAfter), nullptr, nullptr, 0, &made), S_OK);
+        UlRelease(made);
+        ASSERT_EQ(table->QueryRows(50, 0, &rows), S_OK);
+        EXPECT_EQ(rows->cRows, 5u);
+        FreeProws(rows);
+        UlRelease(table);
+    }
 }
 
 TEST_F(MapiFolder, AFolderThatIsGoneTakesAndGivesNothing)

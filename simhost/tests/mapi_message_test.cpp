@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "machine/database.h"
 #include "store_fixture.h"
 
 namespace {
@@ -134,6 +135,58 @@ TEST_F(MapiMessage, AReportSentFromTheOutboxReachesTheOwnersInboxAndLeavesNoCopy
     EXPECT_EQ(mail[0]["subject"], "Sorvane Report");
     EXPECT_EQ(mail[0]["recipients"][0]["address"], kAliceDn);
     EXPECT_EQ(mail[0]["recipients"][0]["delivered"], true);
+}
+
+TEST_F(MapiMessage, ASubmissionThatCannotFinishSendsNothingAndLeavesTheMessageAsItWas)
+{
+    auto database = simhost::machine::Database::open_machine();
+    auto sent = [&] { return database.query_one("SELECT count(*) FROM mail_submissions")->integer(0); };
+    // A report deleted once sent, built as the agent builds it; saved first when asked.
+    auto report = [&](bool saved) {
+        LPMESSAGE message = nullptr;
+        EXPECT_EQ(outbox->CreateMessage(nullptr, MAPI_DEFERRED_ERRORS, &message), S_OK);
+        SPropValue props[2] = {string(PR_SUBJECT, "Sorvane Report"), {PR_DELETE_AFTER_SUBMIT, 0, {}}};
+        props[1].Value.b = 1;
+        EXPECT_EQ(message->SetProps(2, props, nullptr), S_OK);
+        std::vector<BYTE> entryId = alice_entry_id();
+        SPropValue recipient[3] = {{PR_RECIPIENT_TYPE, 0, {}}, string(PR_DISPLAY_NAME, "Alice Archer"), {PR_ENTRYID, 0, {}}};
+        recipient[0].Value.l = MAPI_TO;
+        recipient[2].Value.bin = {static_cast<ULONG>(entryId.size()), entryId.data()};
+        LPADRLIST list = address_list({recipient, recipient + 3});
+        EXPECT_EQ(message->ModifyRecipients(MODRECIP_ADD, list), S_OK);
+        FreePadrlist(list);
+        if (saved) {
+            EXPECT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+        }
+        return message;
+    };
+
+    // The store refuses, part-way, to let the sent message go: the whole submission is
+    // undone and the message can be sent once it lets go.
+    database.exec("CREATE TRIGGER refuse BEFORE DELETE ON mail_messages BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    LPMESSAGE held = report(true);
+    EXPECT_EQ(held->SubmitMessage(FORCE_SUBMIT), MAPI_E_CALL_FAILED);
+    EXPECT_EQ(sent(), 0);
+    EXPECT_EQ(items("Tarnwick", "Outbox").size(), 1u);
+    EXPECT_EQ(items("Alice Archer", "Inbox").size(), 5u);
+    database.exec("DROP TRIGGER refuse");
+    EXPECT_EQ(held->SubmitMessage(FORCE_SUBMIT), S_OK);
+    EXPECT_EQ(sent(), 1);
+    EXPECT_TRUE(items("Tarnwick", "Outbox").empty());
+    UlRelease(held);
+
+    // A saved message that is gone, and an unsaved one whose folder is gone.
+    LPMESSAGE gone = report(true);
+    database.run("DELETE FROM mail_messages WHERE folder_id = (SELECT outbox FROM mail_stores s "
+                 "JOIN directory_objects o ON o.id = s.owner_id WHERE o.display_name = 'Tarnwick')");
+    EXPECT_EQ(gone->SubmitMessage(FORCE_SUBMIT), MAPI_E_OBJECT_DELETED);
+    LPMESSAGE unsaved = report(false);
+    database.run("DELETE FROM mail_folders WHERE name = 'Outbox' AND store_id = (SELECT s.id FROM mail_stores s "
+                 "JOIN directory_objects o ON o.id = s.owner_id WHERE o.display_name = 'Tarnwick')");
+    EXPECT_EQ(unsaved->SubmitMessage(FORCE_SUBMIT), MAPI_E_OBJECT_DELETED);
+    EXPECT_EQ(sent(), 1);
+    UlRelease(gone);
+    UlRelease(unsaved);
 }
 
 TEST_F(MapiMessage, AnUnsavedMessageLeavesNothingBehind)

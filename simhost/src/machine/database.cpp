@@ -324,6 +324,11 @@ void Statement::bind(int index, const Value& value)
         value);
 }
 
+bool Statement::reads_only() const
+{
+    return sqlite3_stmt_readonly(statement_) != 0;
+}
+
 void Statement::reset()
 {
     // The bindings stay: clearing them at every run costs a good part of what binding does, and
@@ -402,7 +407,6 @@ Database::Database(Database&& other) noexcept
       statements_(std::move(other.statements_)),
       lockWait_(std::move(other.lockWait_)),
       transactionDepth_(std::exchange(other.transactionDepth_, 0)),
-      reading_(std::exchange(other.reading_, false)),
       schemas_(std::move(other.schemas_)),
       pendingSchemas_(std::move(other.pendingSchemas_))
 {
@@ -416,7 +420,6 @@ Database& Database::operator=(Database&& other) noexcept
         statements_ = std::move(other.statements_);
         lockWait_ = std::move(other.lockWait_);
         transactionDepth_ = std::exchange(other.transactionDepth_, 0);
-        reading_ = std::exchange(other.reading_, false);
         schemas_ = std::move(other.schemas_);
         pendingSchemas_ = std::move(other.pendingSchemas_);
     }
@@ -448,7 +451,10 @@ void Database::exec(std::string_view sql)
 
 Statement Database::prepare(std::string_view sql)
 {
-    return Statement(connection_, statements_->take(sql), statements_.get());
+    Statement statement(connection_, statements_->take(sql), statements_.get());
+    if (readDepth_ > 0 && !statement.reads_only())
+        throw DatabaseError("a write inside a read: " + std::string(sql));
+    return statement;
 }
 
 int64_t Database::last_insert_id() const
@@ -473,17 +479,30 @@ void Database::ensure_schema(std::string_view area, std::string_view ddl)
     else pendingSchemas_.emplace(area);
 }
 
-Database::TransactionScope::TransactionScope(Database& database)
-    : database_(database), outermost_(database.transactionDepth_ == 0)
+Database::Scope::Scope(Database& database, bool writes)
+    : database_(database), writes_(writes),
+      outermost_(database.transactionDepth_ == 0 && (writes || database.readDepth_ == 0))
 {
-    if (outermost_) database_.begin();
-    ++database_.transactionDepth_;
+    if (writes_) {
+        if (database_.readDepth_ > 0) throw DatabaseError("a write transaction cannot begin inside a read");
+        if (outermost_) database_.begin();
+        ++database_.transactionDepth_;
+    } else {
+        if (outermost_) database_.prepare("BEGIN").run();
+        if (database_.transactionDepth_ == 0) ++database_.readDepth_;
+    }
 }
 
-void Database::TransactionScope::commit()
+void Database::Scope::leave()
+{
+    if (writes_) --database_.transactionDepth_;
+    else if (database_.transactionDepth_ == 0) --database_.readDepth_;
+}
+
+void Database::Scope::end()
 {
     done_ = true;
-    --database_.transactionDepth_;
+    leave();
     if (!outermost_) return;
     try {
         database_.prepare("COMMIT").run();
@@ -491,36 +510,18 @@ void Database::TransactionScope::commit()
         database_.roll_back();
         throw;
     }
+    if (!writes_) return;
     database_.lockWait_->transaction_ended();
     database_.schemas_.merge(database_.pendingSchemas_);
 }
 
-Database::TransactionScope::~TransactionScope()
+Database::Scope::~Scope()
 {
     if (done_) return;
-    --database_.transactionDepth_;
+    leave();
     // A failure inside a nested scope spoils the whole transaction: the outermost one rolls
     // back when the exception reaches it.
     if (outermost_) database_.roll_back();
-}
-
-Database::ReadScope::ReadScope(Database& database)
-    : database_(database), outermost_(database.transactionDepth_ == 0 && !database.reading_)
-{
-    if (!outermost_) return;
-    // Deferred: the read lock comes with the first read and stays to the end.
-    database_.prepare("BEGIN").run();
-    database_.reading_ = true;
-}
-
-Database::ReadScope::~ReadScope()
-{
-    if (!outermost_) return;
-    database_.reading_ = false;
-    // Ending a transaction that wrote nothing waits for no lock; should it fail all the
-    // same, the connection must not stay inside it.
-    if (sqlite3_exec(database_.connection_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(database_.connection_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 Database::ReferenceChecksOff::ReferenceChecksOff(Database& database) : database_(database)

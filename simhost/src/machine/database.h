@@ -156,6 +156,8 @@ public:
     }
     // Runs a statement that gives no rows; resets it for another run.
     void run();
+    // True when running it changes nothing in the database (BEGIN and COMMIT count as such).
+    bool reads_only() const;
 
 private:
     static int64_t checked_unsigned(uint64_t value);
@@ -231,26 +233,22 @@ public:
     template <typename Work>
     decltype(auto) transaction(Work&& work)
     {
-        TransactionScope scope(*this);
-        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
-            work();
-            scope.commit();
-        } else {
-            decltype(auto) result = work();
-            scope.commit();
-            return result;
-        }
+        Scope scope(*this, true);
+        return run_to_end(scope, work);
     }
 
-    // Runs `work`, which only reads, inside one read transaction: its statements see the
-    // database as it stood at the first of them, and the read lock is taken once for all of
-    // them instead of once a statement. Inside another transaction it joins that one.
-    // `work` must not write.
+    // Runs `work` inside one read transaction: its statements read one state of the
+    // database and take the database's read locks once, where each statement on its own
+    // takes and drops them (system calls that cost more than an indexed read). Inside a
+    // transaction or another read it joins that. Nothing may be written inside it: a read
+    // cannot become a write without failing at once when another connection writes, so a
+    // write there (a statement or a transaction) is a DatabaseError, and work that may
+    // write runs in transaction() from its first look-up on.
     template <typename Work>
     decltype(auto) reading(Work&& work)
     {
-        ReadScope scope(*this);
-        return work();
+        Scope scope(*this, false);
+        return run_to_end(scope, work);
     }
 
     // Runs `work` as transaction() does, as the outermost transaction, with the references
@@ -281,31 +279,39 @@ public:
     void ensure_schema(std::string_view area, std::string_view ddl);
 
 private:
-    class TransactionScope {
+    // A transaction (`writes`) or a read for as long as it lives: ended by end(), undone
+    // when it goes without it. The outermost scope begins and ends it, inner ones join it.
+    class Scope {
     public:
-        explicit TransactionScope(Database& database);
-        TransactionScope(const TransactionScope&) = delete;
-        TransactionScope& operator=(const TransactionScope&) = delete;
-        ~TransactionScope();
-        void commit();
+        Scope(Database& database, bool writes);
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        ~Scope();
+        // Commits the transaction, ends the read.
+        void end();
 
     private:
+        void leave();
+
         Database& database_;
+        bool writes_;
         bool outermost_;
         bool done_ = false;
     };
 
-    class ReadScope {
-    public:
-        explicit ReadScope(Database& database);
-        ReadScope(const ReadScope&) = delete;
-        ReadScope& operator=(const ReadScope&) = delete;
-        ~ReadScope();
-
-    private:
-        Database& database_;
-        bool outermost_;
-    };
+    // Runs `work`, then ends the scope; when `work` throws the scope undoes it.
+    template <typename Work>
+    static decltype(auto) run_to_end(Scope& scope, Work& work)
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            scope.end();
+        } else {
+            decltype(auto) result = work();
+            scope.end();
+            return result;
+        }
+    }
 
     // Turns the connection's reference checks off for its lifetime (outside a transaction
     // only, where the setting takes effect).
@@ -333,7 +339,8 @@ private:
     std::unique_ptr<StatementCache> statements_;
     std::unique_ptr<WriteLockWait> lockWait_;
     int transactionDepth_ = 0;
-    bool reading_ = false;  // inside the outermost ReadScope
+    // Read scopes open outside any transaction: no write may start while one is.
+    int readDepth_ = 0;
     std::set<std::string, std::less<>> schemas_;
     // Areas made by the open transaction: known once it commits, forgotten if it rolls back.
     std::set<std::string, std::less<>> pendingSchemas_;

@@ -15,13 +15,46 @@ constexpr std::string_view kPropertyInsert =
 
 constexpr std::string_view kHeaderColumns =
     "SELECT id, folder_id, number, delivery_time, size, flags FROM mail_messages ";
+// The same with a seventh column: the message's stored search key, the first property of
+// the key's identifier as message_property finds it, where that holds bytes (else NULL).
+const std::string& header_and_key_columns()
+{
+    static const std::string columns =
+        "SELECT id, folder_id, number, delivery_time, size, flags, (SELECT CASE WHEN typeof(value) = 'blob' THEN "
+        "value END FROM mail_message_properties WHERE message_id = mail_messages.id AND tag >= " +
+        std::to_string(kSearchKeyTag & 0xFFFF0000) + " AND tag <= " + std::to_string(kSearchKeyTag | 0xFFFF) +
+        " LIMIT 1) FROM mail_messages ";
+    return columns;
+}
+
+// Sixteen bytes, as search keys have: a fixed half and the id, least significant byte first.
+Blob made_search_key(int64_t messageId)
+{
+    Blob key;
+    for (char ch : std::string_view("simhost:")) key.push_back(static_cast<std::byte>(ch));
+    for (int shift = 0; shift < 64; shift += 8) key.push_back(static_cast<std::byte>(static_cast<uint64_t>(messageId) >> shift));
+    return key;
+}
 
 // From a Row or a RowView.
 template <typename AnyRow>
 MessageHeader header_from(const AnyRow& row)
 {
     return {row.integer(0), row.integer(1), row.integer(2), row.optional_integer(3), row.optional_integer(4),
-            static_cast<uint32_t>(row.integer(5))};
+            static_cast<uint32_t>(row.integer(5)), std::nullopt};
+}
+
+// A header with the search key of the seventh column, or the one made from its id.
+MessageHeader header_and_key_from(const RowView& row)
+{
+    MessageHeader header = header_from(row);
+    if (row.is_null(6)) {
+        header.search_key = made_search_key(header.id);
+    } else {
+        auto stored = row.blob(6);
+        header.search_key = Blob(stored.begin(), stored.end());
+    }
+    return header;
 }
 
 // The number the next message to arrive in any folder takes. Inside one transaction a
@@ -64,15 +97,6 @@ void write_properties(Database& database, Statement& property, int64_t messageId
                      messageId, content.recipients);
 }
 
-// Sixteen bytes, as search keys have: a fixed half and the id, least significant byte first.
-Blob made_search_key(int64_t messageId)
-{
-    Blob key;
-    for (char ch : std::string_view("simhost:")) key.push_back(static_cast<std::byte>(ch));
-    for (int shift = 0; shift < 64; shift += 8) key.push_back(static_cast<std::byte>(static_cast<uint64_t>(messageId) >> shift));
-    return key;
-}
-
 std::optional<int64_t> message_in_folder(Database& database, int64_t folderId, int64_t number)
 {
     auto row = database.query_one("SELECT id FROM mail_messages WHERE number = ? AND folder_id = ?", number, folderId);
@@ -83,15 +107,15 @@ std::optional<int64_t> message_in_folder(Database& database, int64_t folderId, i
 enum class Direction { forwards, backwards };
 
 // Headers of the folder (the first parameter) in the order or against it, read through the
-// order's index: `condition` narrows the rows, `paging` ends the statement, and their
-// parameters follow the folder's.
+// order's index, with their search keys when asked: `condition` narrows the rows, `paging`
+// ends the statement, and their parameters follow the folder's.
 template <typename... Args>
-std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder order, Direction direction,
+std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder order, Direction direction, bool searchKeys,
                                            std::string_view condition, std::string_view paging, const Args&... args)
 {
     ensure_mail_schema(database);
     bool byDelivery = order == MessageOrder::delivery_time;
-    std::string sql(kHeaderColumns);
+    std::string sql(searchKeys ? std::string_view(header_and_key_columns()) : kHeaderColumns);
     sql += byDelivery ? "INDEXED BY mail_messages_by_delivery WHERE folder_id = ? "
                       : "INDEXED BY mail_messages_by_arrival WHERE folder_id = ? ";
     sql += condition;
@@ -102,7 +126,8 @@ std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder orde
     std::vector<MessageHeader> headers;
     auto statement = database.prepare(sql);
     statement.bind_all(args...);
-    statement.each_row([&](const RowView& row) { headers.push_back(header_from(row)); });
+    statement.each_row(
+        [&](const RowView& row) { headers.push_back(searchKeys ? header_and_key_from(row) : header_from(row)); });
     return headers;
 }
 
@@ -159,7 +184,7 @@ MessageHeader MessageWriter::add(int64_t folderId, const MessageContent& content
         message_.run();
         int64_t id = database_.last_insert_id();
         write_properties(database_, property_, id, content);
-        return MessageHeader{id, folderId, number, content.delivery_time, content.size, content.flags};
+        return MessageHeader{id, folderId, number, content.delivery_time, content.size, content.flags, std::nullopt};
     });
 }
 
@@ -200,26 +225,50 @@ std::optional<MessageHeader> find_message_by_number(Database& database, int64_t 
     return header_from(*row);
 }
 
+std::optional<MessageHeader> find_message_in_store(Database& database, int64_t storeId, int64_t number)
+{
+    ensure_mail_schema(database);
+    auto statement = database.prepare(
+        "SELECT m.id, m.folder_id, m.number, m.delivery_time, m.size, m.flags FROM mail_messages m "
+        "JOIN mail_folders f ON f.id = m.folder_id WHERE m.number = ? AND f.store_id = ?");
+    statement.bind_all(number, storeId);
+    std::optional<MessageHeader> found;
+    statement.each_row([&](const RowView& row) { found = header_from(row); });
+    return found;
+}
+
 std::optional<MessageContent> load_message_content(Database& database, int64_t messageId)
 {
     auto header = find_message(database, messageId);
     if (!header) return std::nullopt;
+    return load_message_content(database, *header);
+}
+
+MessageContent load_message_content(Database& database, const MessageHeader& header)
+{
+    int64_t messageId = header.id;
     MessageContent content;
-    content.delivery_time = header->delivery_time;
-    content.size = header->size;
-    content.flags = header->flags;
-    for (const Row& row : database.query("SELECT tag, value FROM mail_message_properties WHERE message_id = ? ORDER BY tag",
-                                         messageId))
-        content.properties.push_back({static_cast<uint32_t>(row.integer(0)), row.at(1)});
-    // A message has recipients of its own or shares those of its delivery.
-    for (const Row& row :
-         database.query("SELECT position, tag, value FROM mail_recipients WHERE message_id = ?1 UNION ALL "
-                        "SELECT r.position, r.tag, r.value FROM mail_recipient_sharers s "
-                        "JOIN mail_shared_recipients r ON r.list_id = s.list_id WHERE s.message_id = ?1 ORDER BY 1, 2",
-                        messageId)) {
-        auto position = static_cast<std::size_t>(row.integer(0));
-        if (content.recipients.size() <= position) content.recipients.resize(position + 1);
-        content.recipients[position].push_back({static_cast<uint32_t>(row.integer(1)), row.at(2)});
+    content.delivery_time = header.delivery_time;
+    content.size = header.size;
+    content.flags = header.flags;
+    // One statement: the properties come first, under position -1, then each recipient's. A
+    // message has recipients of its own or shares those of its delivery.
+    auto statement = database.prepare(
+        "SELECT -1, tag, value FROM mail_message_properties WHERE message_id = ?1 UNION ALL "
+        "SELECT position, tag, value FROM mail_recipients WHERE message_id = ?1 UNION ALL "
+        "SELECT r.position, r.tag, r.value FROM mail_recipient_sharers s "
+        "JOIN mail_shared_recipients r ON r.list_id = s.list_id WHERE s.message_id = ?1 ORDER BY 1, 2");
+    statement.bind_all(messageId);
+    for (const Row& row : statement.rows()) {
+        StoredProperty property{static_cast<uint32_t>(row.integer(1)), row.at(2)};
+        int64_t position = row.integer(0);
+        if (position < 0) {
+            content.properties.push_back(std::move(property));
+            continue;
+        }
+        auto recipient = static_cast<std::size_t>(position);
+        if (content.recipients.size() <= recipient) content.recipients.resize(recipient + 1);
+        content.recipients[recipient].push_back(std::move(property));
     }
     return content;
 }
@@ -243,29 +292,31 @@ std::optional<StoredProperty> message_property(Database& database, int64_t messa
 }
 
 std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
-                                           int64_t limit)
+                                           int64_t limit, bool searchKeys)
 {
-    return ordered_headers(database, order, Direction::forwards, "", "LIMIT ? OFFSET ?", folderId, limit, offset);
+    return ordered_headers(database, order, Direction::forwards, searchKeys, "", "LIMIT ? OFFSET ?", folderId, limit,
+                           offset);
 }
 
 std::optional<MessageHeader> folder_message_from_end(Database& database, int64_t folderId, MessageOrder order,
                                                      int64_t position)
 {
-    auto headers = ordered_headers(database, order, Direction::backwards, "", "LIMIT 1 OFFSET ?", folderId, position);
+    auto headers =
+        ordered_headers(database, order, Direction::backwards, false, "", "LIMIT 1 OFFSET ?", folderId, position);
     if (headers.empty()) return std::nullopt;
     return headers.front();
 }
 
 std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,
-                                                 const MessageHeader& last, int64_t limit)
+                                                 const MessageHeader& last, int64_t limit, bool searchKeys)
 {
     // The row value comparison seeks the index to the last row read instead of stepping
     // over every row before it.
     if (order == MessageOrder::delivery_time)
-        return ordered_headers(database, order, Direction::forwards, "AND (sort_time, number) > (?, ?) ", "LIMIT ?",
-                               folderId, last.delivery_time.value_or(kNoDeliveryTime), last.number, limit);
-    return ordered_headers(database, order, Direction::forwards, "AND number > ? ", "LIMIT ?", folderId, last.number,
-                           limit);
+        return ordered_headers(database, order, Direction::forwards, searchKeys, "AND (sort_time, number) > (?, ?) ",
+                               "LIMIT ?", folderId, last.delivery_time.value_or(kNoDeliveryTime), last.number, limit);
+    return ordered_headers(database, order, Direction::forwards, searchKeys, "AND number > ? ", "LIMIT ?", folderId,
+                           last.number, limit);
 }
 
 int64_t count_messages_through(Database& database, int64_t folderId, MessageOrder order, const MessageHeader& last)

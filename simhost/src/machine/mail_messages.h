@@ -22,6 +22,8 @@ struct MessageHeader {
     std::optional<int64_t> delivery_time;  // a file time (100 ns units since 1601, UTC)
     std::optional<int64_t> size;
     uint32_t flags = 0;
+    // Its search key (see message_search_key), only from a listing asked for it.
+    std::optional<Blob> search_key;
 };
 
 using RecipientProperties = std::vector<StoredProperty>;
@@ -64,8 +66,12 @@ void set_message_flags(Database& database, int64_t messageId, uint32_t flags);
 
 std::optional<MessageHeader> find_message(Database& database, int64_t messageId);
 std::optional<MessageHeader> find_message_by_number(Database& database, int64_t number);
+// The message that `number` names, if it is in a folder of the store `storeId`.
+std::optional<MessageHeader> find_message_in_store(Database& database, int64_t storeId, int64_t number);
 // The message's header, properties and recipients.
 std::optional<MessageContent> load_message_content(Database& database, int64_t messageId);
+// The same for the message of a header just found (in the same transaction or read).
+MessageContent load_message_content(Database& database, const MessageHeader& header);
 // The tag of a message's search key: the identity it keeps wherever it moves and that a
 // copy takes from its original.
 inline constexpr uint32_t kSearchKeyTag = 0x300B0102;
@@ -80,9 +86,10 @@ enum class MessageOrder {
     delivery_time,  // delivery time ascending, then arrival; messages without one last
 };
 // `limit` messages of the folder from position `offset` of the order, read through the
-// folder's index, so the cost follows offset + limit and not the size of the folder.
+// folder's index, so the cost follows offset + limit and not the size of the folder. With
+// `searchKeys` each header comes with its message's search key, read by the same statement.
 std::vector<MessageHeader> folder_messages(Database& database, int64_t folderId, MessageOrder order, int64_t offset,
-                                           int64_t limit);
+                                           int64_t limit, bool searchKeys = false);
 // The message `position` places before the end of the folder's order (0: the last one),
 // found backwards through the folder's index, so the cost follows `position` and not the
 // size of the folder; nullopt when the folder holds no more than `position` messages.
@@ -91,7 +98,7 @@ std::optional<MessageHeader> folder_message_from_end(Database& database, int64_t
 // `limit` messages of the folder that follow `last` in the order, found through the index
 // from `last` on, so reading a folder batch after batch costs what the rows read cost.
 std::vector<MessageHeader> folder_messages_after(Database& database, int64_t folderId, MessageOrder order,
-                                                 const MessageHeader& last, int64_t limit);
+                                                 const MessageHeader& last, int64_t limit, bool searchKeys = false);
 // How many messages of the folder come no later than `last` in the order (`last` itself
 // counted while it is there): the place after `last`, whatever went before it.
 int64_t count_messages_through(Database& database, int64_t folderId, MessageOrder order, const MessageHeader& last);

@@ -28,6 +28,14 @@ bool matches(ULONG asked, ULONG tag)
     return PROP_ID(asked) == PROP_ID(tag) && (PROP_TYPE(asked) == PT_UNSPECIFIED || PROP_TYPE(asked) == PROP_TYPE(tag));
 }
 
+// A column that the listing of a folder's messages gives, with no statement of its own.
+bool from_listing(ULONG column)
+{
+    static constexpr ULONG listed[] = {PR_ENTRYID,      PR_PARENT_ENTRYID, PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE,
+                                       PR_MESSAGE_FLAGS, PR_SEARCH_KEY,     PR_OBJECT_TYPE};
+    return std::ranges::any_of(listed, [&](ULONG tag) { return matches(column, tag); });
+}
+
 SPropValue missing(ULONG asked)
 {
     SPropValue value{PROP_TAG(PT_ERROR, PROP_ID(asked)), 0, {}};
@@ -87,8 +95,10 @@ public:
         if (auto failure = injected_failure("IMAPITable::QueryRows")) return *failure;
         return machine_call("IMAPITable::QueryRows", [&]() -> HRESULT {
             auto& database = machine::thread_database();
-            // One read for the batch: its rows and their cells are of one moment.
-            return database.reading([&] { return read_rows(database, lRowCount, ulFlags, lppRows); });
+            auto read = [&]() -> HRESULT { return read_rows(database, lRowCount, ulFlags, lppRows); };
+            // The batch is one statement unless a column is read message by message: then
+            // all of them are read in one read of the database.
+            return std::ranges::all_of(columns_, from_listing) ? read() : database.reading(read);
         });
     }
 
@@ -116,26 +126,11 @@ public:
         }
         return machine_call("IMAPITable::SeekRow", [&]() -> HRESULT {
             auto& database = machine::thread_database();
-            // After a read the current row is the one after the last row read, wherever
-            // the rows before it went meanwhile: the rows read are not counted again.
-            if (bkOrigin == BOOKMARK_CURRENT && last_read_)
-                cursor_ = machine::count_messages_through(database, folderId_, order_, *last_read_);
-            if (bkOrigin == BOOKMARK_END && lRowCount <= 0)
-                return database.reading([&] { return seek_back_from_end(database, -int64_t{lRowCount}, lplRowsSought); });
-            // The rows are counted only as far as the seek could reach, so seeking to the
-            // beginning of a large folder reads nothing.
-            int64_t reach = bkOrigin == BOOKMARK_END ? std::numeric_limits<int64_t>::max()
-                                                     : std::max<int64_t>(cursor_, 0) + std::max<LONG>(lRowCount, 0);
-            // A seek that can reach no row (to the beginning, the way every read starts)
-            // needs no count at all.
-            int64_t count = reach == 0 ? 0 : machine::count_messages(database, folderId_, reach);
-            int64_t origin = bkOrigin == BOOKMARK_BEGINNING ? 0 : bkOrigin == BOOKMARK_CURRENT ? cursor_ : count;
-            origin = std::min(origin, count);
-            int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);
-            cursor_ = target;
-            last_read_.reset();
-            if (lplRowsSought != nullptr) *lplRowsSought = static_cast<LONG>(target - origin);
-            return S_OK;
+            auto seek = [&]() -> HRESULT { return seek_from(database, bkOrigin, lRowCount, lplRowsSought); };
+            // A seek from the row after the last one read, or back from the end, may read
+            // twice: in one read.
+            bool readsTwice = (bkOrigin == BOOKMARK_CURRENT && last_read_) || (bkOrigin == BOOKMARK_END && lRowCount <= 0);
+            return readsTwice ? database.reading(seek) : seek();
         });
     }
 
@@ -143,31 +138,13 @@ protected:
     ~ContentsTable() override { record_call("IMAPITable::Release"); }
 
 private:
-    std::span<const IID> interface_ids() const override
-    {
-        static constexpr IID ids[] = {IID_IMAPITable};
-        return ids;
-    }
-
-    // Back from the end the place is found backwards through the index, and the row before
-    // it is the one the cursor follows: neither the seek nor the read after it counts the
-    // rows before, however many the folder holds.
-    HRESULT seek_back_from_end(machine::Database& database, int64_t back, LONG* lplRowsSought)
-    {
-        last_read_ = machine::folder_message_from_end(database, folderId_, order_, back);
-        cursor_ = 0;
-        // A folder of no more than `back` rows is gone through to its beginning.
-        int64_t sought = last_read_ ? back : machine::count_messages(database, folderId_, back);
-        if (lplRowsSought != nullptr) *lplRowsSought = static_cast<LONG>(-sought);
-        return S_OK;
-    }
-
-    // The next lRowCount rows from the cursor, which moves past them unless ulFlags hold
-    // TBL_NOADVANCE.
+    // One batch of rows from the place of the cursor, moving it on unless TBL_NOADVANCE.
     HRESULT read_rows(machine::Database& database, LONG lRowCount, ULONG ulFlags, LPSRowSet* lppRows)
     {
-        auto headers = last_read_ ? machine::folder_messages_after(database, folderId_, order_, *last_read_, lRowCount)
-                                  : machine::folder_messages(database, folderId_, order_, cursor_, lRowCount);
+        bool searchKeys = std::ranges::any_of(columns_, [](ULONG column) { return matches(column, PR_SEARCH_KEY); });
+        auto headers = last_read_ ? machine::folder_messages_after(database, folderId_, order_, *last_read_, lRowCount,
+                                                                   searchKeys)
+                                  : machine::folder_messages(database, folderId_, order_, cursor_, lRowCount, searchKeys);
         LPVOID block = nullptr;
         if (SCODE sc = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(headers.size()))), &block);
             FAILED(sc))
@@ -198,6 +175,50 @@ private:
         return S_OK;
     }
 
+    // The seek itself, once SeekRow has checked its arguments.
+    HRESULT seek_from(machine::Database& database, BOOKMARK bkOrigin, LONG lRowCount, LONG* lplRowsSought)
+    {
+        if (bkOrigin == BOOKMARK_END && lRowCount <= 0)
+            return seek_back_from_end(database, -int64_t{lRowCount}, lplRowsSought);
+        // After a read the current row is the one after the last row read, wherever
+        // the rows before it went meanwhile: the rows read are not counted again.
+        if (bkOrigin == BOOKMARK_CURRENT && last_read_)
+            cursor_ = machine::count_messages_through(database, folderId_, order_, *last_read_);
+        // The rows are counted only as far as the seek could reach, so seeking to the
+        // beginning of a large folder reads nothing.
+        int64_t reach = bkOrigin == BOOKMARK_END ? std::numeric_limits<int64_t>::max()
+                                                 : std::max<int64_t>(cursor_, 0) + std::max<LONG>(lRowCount, 0);
+        // A seek that can reach no row (to the beginning, the way every read starts)
+        // needs no count at all.
+        int64_t count = reach == 0 ? 0 : machine::count_messages(database, folderId_, reach);
+        int64_t origin = bkOrigin == BOOKMARK_BEGINNING ? 0 : bkOrigin == BOOKMARK_CURRENT ? cursor_ : count;
+        origin = std::min(origin, count);
+        int64_t target = std::clamp<int64_t>(origin + lRowCount, 0, count);
+        cursor_ = target;
+        last_read_.reset();
+        if (lplRowsSought != nullptr) *lplRowsSought = static_cast<LONG>(target - origin);
+        return S_OK;
+    }
+
+    // Back from the end the place is found backwards through the index, and the row before
+    // it is the one the cursor follows: neither the seek nor the read after it counts the
+    // rows before, however many the folder holds.
+    HRESULT seek_back_from_end(machine::Database& database, int64_t back, LONG* lplRowsSought)
+    {
+        last_read_ = machine::folder_message_from_end(database, folderId_, order_, back);
+        cursor_ = 0;
+        // A folder of no more than `back` rows is gone through to its beginning.
+        int64_t sought = last_read_ ? back : machine::count_messages(database, folderId_, back);
+        if (lplRowsSought != nullptr) *lplRowsSought = static_cast<LONG>(-sought);
+        return S_OK;
+    }
+
+    std::span<const IID> interface_ids() const override
+    {
+        static constexpr IID ids[] = {IID_IMAPITable};
+        return ids;
+    }
+
     void cells_of(machine::Database& database, const machine::MessageHeader& header, PropertyArena& arena,
                   std::vector<SPropValue>& cells) const
     {
@@ -216,8 +237,8 @@ private:
                 cells.push_back(header.size ? long_value(PR_MESSAGE_SIZE, static_cast<ULONG>(*header.size)) : missing(column));
             } else if (matches(column, PR_MESSAGE_FLAGS)) {
                 cells.push_back(long_value(PR_MESSAGE_FLAGS, header.flags));
-            } else if (matches(column, PR_SEARCH_KEY)) {
-                auto key = machine::message_search_key(database, header.id);
+            } else if (matches(column, PR_SEARCH_KEY) && header.search_key) {
+                const auto& key = *header.search_key;
                 cells.push_back(binary_value(PR_SEARCH_KEY, {reinterpret_cast<const BYTE*>(key.data()), key.size()}, arena));
             } else if (matches(column, PR_OBJECT_TYPE)) {
                 cells.push_back(long_value(PR_OBJECT_TYPE, MAPI_MESSAGE));

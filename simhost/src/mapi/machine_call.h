@@ -12,6 +12,7 @@
 
 #include "common/unsupported_call.h"
 #include "machine/database.h"
+#include "machine/thread_database.h"
 #include "simhost/faults.h"
 #include "simhost/mapi_codes.h"
 
@@ -26,6 +27,14 @@ HRESULT machine_call(std::string_view call, Work&& work)
         std::fprintf(stderr, "simhost: %.*s: %s\n", static_cast<int>(call.size()), call.data(), error.what());
         return MAPI_E_CALL_FAILED;
     }
+}
+
+// machine_call for a call that only reads: its look-ups share one read of the machine
+// database (see Database::reading), so they see one state of it and lock it once.
+template <typename Work>
+HRESULT machine_read(std::string_view call, Work&& work)
+{
+    return machine_call(call, [&]() -> HRESULT { return machine::thread_database().reading(work); });
 }
 
 // A failure injected for the call by a test: the fault's result as the HRESULT, else

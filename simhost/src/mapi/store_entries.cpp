@@ -62,14 +62,15 @@ HRESULT open_store_entry(std::string_view call, int64_t storeId, ULONG cbEntryID
             *lppUnk = new_store_folder(storeId, folder->id);
             return S_OK;
         }
-        auto message = machine::find_message_by_number(database, id.object);
-        if (!message) return MAPI_E_NOT_FOUND;
-        auto folder = machine::find_folder(database, message->folder_id);
-        if (!folder || folder->store_id != storeId) return MAPI_E_NOT_FOUND;
-        if (!is_one_of(lpInterface, {IID_IMAPIProp, IID_IMessage})) return MAPI_E_INTERFACE_NOT_SUPPORTED;
-        *lpulObjType = MAPI_MESSAGE;
-        *lppUnk = open_stored_message(storeId, message->id);
-        return S_OK;
+        // The message and its content are read as they stand at one moment.
+        return database.reading([&]() -> HRESULT {
+            auto message = machine::find_message_in_store(database, storeId, id.object);
+            if (!message) return MAPI_E_NOT_FOUND;
+            if (!is_one_of(lpInterface, {IID_IMAPIProp, IID_IMessage})) return MAPI_E_INTERFACE_NOT_SUPPORTED;
+            *lpulObjType = MAPI_MESSAGE;
+            *lppUnk = open_stored_message(storeId, *message);
+            return S_OK;
+        });
     });
 }
 

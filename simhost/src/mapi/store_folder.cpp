@@ -45,7 +45,7 @@ public:
         if ((ulFlags & CONVENIENT_DEPTH) != 0) return not_built("IMAPIFolder::GetHierarchyTable with CONVENIENT_DEPTH");
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IMAPIFolder::GetHierarchyTable with MAPI_UNICODE");
         if (auto failure = injected_failure("IMAPIFolder::GetHierarchyTable")) return *failure;
-        return machine_call("IMAPIFolder::GetHierarchyTable", [&]() -> HRESULT {
+        return machine_read("IMAPIFolder::GetHierarchyTable", [&]() -> HRESULT {
             auto& database = machine::thread_database();
             if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
             PropertyArena arena;

@@ -177,16 +177,19 @@ public:
         return machine_call("IMessage::SubmitMessage", [&]() -> HRESULT {
             auto& database = machine::thread_database();
             return database.transaction([&]() -> HRESULT {
-                if (HRESULT hr = save(database); FAILED(hr)) return hr;
+                const auto* deleteAfter = find(content_.properties, PR_DELETE_AFTER_SUBMIT);
+                bool deleted = deleteAfter != nullptr && std::get<int64_t>(deleteAfter->value) != 0;
+                // A message deleted once it is sent is not written again first: nothing
+                // could read the write before the deletion in this same transaction.
+                std::optional<machine::MessageHeader> saved;
+                if (HRESULT hr = deleted ? find_saved(database, &saved) : save(database, &saved); FAILED(hr)) return hr;
                 auto store = machine::find_mail_store(database, storeId_);
                 if (!store) return MAPI_E_OBJECT_DELETED;
                 machine::submit_mail(database, outgoing(database, *store), clock::now());
-                auto message = machine::find_message(database, *messageId_);
-                const auto* deleteAfter = find(content_.properties, PR_DELETE_AFTER_SUBMIT);
-                if (deleteAfter != nullptr && std::get<int64_t>(deleteAfter->value) != 0)
-                    machine::delete_messages(database, folderId_, std::span(&message->number, 1));
-                else if (store->sent_items)
-                    machine::move_messages(database, folderId_, std::span(&message->number, 1), *store->sent_items);
+                if (deleted && saved)
+                    machine::delete_messages(database, folderId_, std::span(&saved->number, 1));
+                else if (!deleted && store->sent_items)
+                    machine::move_messages(database, folderId_, std::span(&saved->number, 1), *store->sent_items);
                 submitted_ = true;
                 return S_OK;
             });
@@ -254,20 +257,34 @@ private:
         return size;
     }
 
-    // Writes the message to its folder; inside the caller's transaction.
-    HRESULT save(machine::Database& database)
+    // Writes the message to its folder, and gives where it is; inside the caller's transaction.
+    HRESULT save(machine::Database& database, std::optional<machine::MessageHeader>* saved = nullptr)
     {
         machine::MessageContent content = content_;
         content.size = message_size();
+        std::optional<machine::MessageHeader> written;
         if (messageId_) {
-            auto message = machine::find_message(database, *messageId_);
-            if (!message) return MAPI_E_OBJECT_DELETED;
-            folderId_ = message->folder_id;
+            written = machine::find_message(database, *messageId_);
+            if (!written) return MAPI_E_OBJECT_DELETED;
+            folderId_ = written->folder_id;
             machine::replace_message_content(database, *messageId_, content);
         } else {
             if (!machine::find_folder(database, folderId_)) return MAPI_E_OBJECT_DELETED;
-            messageId_ = machine::add_message(database, folderId_, content).id;
+            written = machine::add_message(database, folderId_, content);
+            messageId_ = written->id;
         }
+        if (saved != nullptr) *saved = written;
+        return S_OK;
+    }
+
+    // Where the message was saved (nullopt if it never was), with what save would give when
+    // it or the folder of an unsaved one is gone; writes nothing.
+    HRESULT find_saved(machine::Database& database, std::optional<machine::MessageHeader>* saved)
+    {
+        if (!messageId_) return machine::find_folder(database, folderId_) ? S_OK : MAPI_E_OBJECT_DELETED;
+        *saved = machine::find_message(database, *messageId_);
+        if (!*saved) return MAPI_E_OBJECT_DELETED;
+        folderId_ = (*saved)->folder_id;
         return S_OK;
     }
 
@@ -323,13 +340,10 @@ IMessage* new_unsaved_message(int64_t storeId, int64_t folderId)
     return make_object<StoreMessage>(storeId, folderId);
 }
 
-IMessage* open_stored_message(int64_t storeId, int64_t messageId)
+IMessage* open_stored_message(int64_t storeId, const machine::MessageHeader& header)
 {
-    auto& database = machine::thread_database();
-    auto header = machine::find_message(database, messageId);
-    auto content = machine::load_message_content(database, messageId);
-    if (!header || !content) throw machine::DatabaseError("the message " + std::to_string(messageId) + " is gone");
-    return make_object<StoreMessage>(storeId, header->folder_id, messageId, std::move(*content));
+    return make_object<StoreMessage>(storeId, header.folder_id, header.id,
+                                     machine::load_message_content(machine::thread_database(), header));
 }
 
 }  // namespace simhost::mapi

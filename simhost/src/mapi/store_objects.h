@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "machine/mail_messages.h"
 #include "simhost/mapi_store.h"
 
 class IExchangeManageStore;
@@ -27,8 +28,9 @@ IMsgStore* new_message_store(int64_t storeId, std::vector<BYTE> entryId);
 IMAPIFolder* new_store_folder(int64_t storeId, int64_t folderId);
 // A message of the folder, kept in memory until it is saved.
 IMessage* new_unsaved_message(int64_t storeId, int64_t folderId);
-// The stored message `messageId`, its properties read at once.
-IMessage* open_stored_message(int64_t storeId, int64_t messageId);
+// The stored message of the header, found in the caller's read of the machine database,
+// its properties read at once in that read.
+IMessage* open_stored_message(int64_t storeId, const machine::MessageHeader& header);
 // The store administration interface that QueryInterface of a store gives.
 IExchangeManageStore* new_exchange_manage_store();
 // A table of the folder's messages, read batch by batch.
