@@ -139,9 +139,9 @@ std::size_t lay_out(const StoredEventRecord& record, std::string_view source, st
         .DataOffset = static_cast<DWORD>(dataOffset),
     };
     std::byte* start = out.data();
-    // The padding after the names and after the data is under four bytes each: zeros put
-    // in the four bytes that end each, before what goes in front of it, cover it without
-    // a call to fill a few bytes.
+    // The padding after the names and after the data is under four bytes each: a zero
+    // DWORD written first where each ends, and then partly covered by what comes before
+    // it, leaves it zero without a call to fill a few bytes.
     constexpr DWORD zero = 0;
     std::memcpy(start + stringOffset - sizeof zero, &zero, sizeof zero);
     std::memcpy(start + length - 2 * sizeof zero, &zero, sizeof zero);
@@ -153,8 +153,9 @@ std::size_t lay_out(const StoredEventRecord& record, std::string_view source, st
     return length;
 }
 
-// A record with a character beyond ASCII, or with fewer strings than it claims: laid out
-// from converted copies. Kept out of line, away from the code every record runs.
+// A record with a character beyond ASCII, or whose strings are not the ones it claims
+// each ending in its NUL: laid out from converted copies. Kept out of line, away from the
+// code every record runs.
 [[gnu::noinline]] std::size_t lay_out_converted(const StoredEventRecord& record, std::span<std::byte> out)
 {
     return lay_out(record, ansi_text(record.source), ansi_text(record.computer),
