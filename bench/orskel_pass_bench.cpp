@@ -72,6 +72,22 @@ BenchMachine make_machine(int64_t records)
     return made;
 }
 
+// Reads the file through twice. The first reads of a file just written cost the kernel
+// more than later ones; unread, they fell to whichever benchmark read the log first (the
+// pass), and made that first read of a million records up to three quarters slower than
+// the same read after it.
+void settle(const fs::path& file)
+{
+    std::vector<char> chunk(1 << 20);
+    for (int round = 0; round < 2; ++round) {
+        std::FILE* stream = std::fopen(file.c_str(), "rb");
+        if (stream == nullptr) return;
+        while (std::fread(chunk.data(), 1, chunk.size(), stream) == chunk.size()) {
+        }
+        std::fclose(stream);
+    }
+}
+
 // The machines made so far, removed when the run ends.
 class BenchMachines {
 public:
@@ -82,7 +98,10 @@ public:
     const BenchMachine& for_size(int64_t records)
     {
         auto found = machines_.find(records);
-        if (found == machines_.end()) found = machines_.emplace(records, make_machine(records)).first;
+        if (found == machines_.end()) {
+            found = machines_.emplace(records, make_machine(records)).first;
+            settle(simhost::machine::database_file(found->second.directory));
+        }
         setenv("SIMHOST_DIR", found->second.directory.c_str(), 1);
         return found->second;
     }

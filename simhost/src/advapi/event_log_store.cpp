@@ -101,20 +101,22 @@ void read_records(machine::Database& database, const std::string& sql, int64_t c
 {
     auto statement = database.prepare(sql);
     statement.bind_all(computerId, log, bound);
+    // Each field is set once as the record is made: a record made empty and then filled
+    // was cleared with a string instruction slower than the filling.
     statement.each_row([&](const machine::RowView& row) {
-        StoredEventRecord record;
-        record.record_number = static_cast<uint32_t>(row.integer(0));
-        record.time_generated = row.integer(1);
-        record.time_written = row.integer(2);
-        record.event_id = static_cast<uint32_t>(row.integer(3));
-        record.event_type = static_cast<uint16_t>(row.integer(4));
-        record.category = static_cast<uint16_t>(row.integer(5));
-        record.source = row.text(6);
-        record.computer = row.text(7);
-        record.string_count = row.integer(8);
-        record.strings = row.blob(9);
-        record.data = row.blob(10);
-        return visit(record);
+        return visit(StoredEventRecord{
+            .record_number = static_cast<uint32_t>(row.integer(0)),
+            .time_generated = row.integer(1),
+            .time_written = row.integer(2),
+            .event_id = static_cast<uint32_t>(row.integer(3)),
+            .event_type = static_cast<uint16_t>(row.integer(4)),
+            .category = static_cast<uint16_t>(row.integer(5)),
+            .source = row.text(6),
+            .computer = row.text(7),
+            .string_count = row.integer(8),
+            .strings = row.blob(9),
+            .data = row.blob(10),
+        });
     });
 }
 

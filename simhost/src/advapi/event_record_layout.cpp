@@ -1,6 +1,7 @@
 #include "advapi/event_record_layout.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -32,49 +33,48 @@ std::string ansi_text(std::string_view utf8)
     return lossy;
 }
 
-// Bytes in the ANSI code page: the stored ones themselves when they are ASCII, which
-// reads the same in both, as almost every record's are; else a converted copy.
-class AnsiBytes {
-public:
-    explicit AnsiBytes(std::string_view stored) : stored_(stored) {}
-    explicit AnsiBytes(std::string converted) : converted_(std::move(converted)) {}
-    std::string_view view() const { return converted_ ? std::string_view(*converted_) : stored_; }
-
-private:
-    std::string_view stored_;
-    std::optional<std::string> converted_;
-};
-
 std::string_view as_text(std::span<const std::byte> bytes)
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool is_ascii(std::string_view text)
+// The high bits of the bytes of `text` together: none for ASCII. Eight bytes at a time,
+// since the names and strings of every record read go through here.
+[[gnu::always_inline]] inline uint64_t high_bits(std::string_view text)
 {
-    unsigned char any = 0;
-    for (char c : text) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
-
-AnsiBytes ansi_name(std::string_view utf8)
-{
-    return is_ascii(utf8) ? AnsiBytes(utf8) : AnsiBytes(ansi_text(utf8));
-}
-
-// The record's `count` insertion strings, each with its NUL: as many as the stored ones
-// that end in a NUL, and empty ones after them.
-AnsiBytes ansi_strings(std::string_view stored, int64_t count)
-{
-    if (count < 0 || count > 0xFFFF)
-        throw machine::DatabaseError("an event record claims " + std::to_string(count) + " strings");
-    unsigned char any = 0;
-    int64_t nuls = 0;
-    for (char c : stored) {
-        any |= static_cast<unsigned char>(c);
-        nuls += c == '\0' ? 1 : 0;
+    uint64_t any = 0;
+    std::size_t at = 0;
+    for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        any |= word;
     }
-    if (any < 0x80 && nuls == count && (stored.empty() || stored.back() == '\0')) return AnsiBytes(stored);
+    if (at + sizeof(uint32_t) <= text.size()) {
+        uint32_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        any |= word;
+        at += sizeof word;
+    }
+    for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
+    return any & 0x8080808080808080ull;
+}
+
+// True when `stored` is `count` strings, each ending in its NUL, and nothing after them.
+bool holds_exactly(std::string_view stored, int64_t count)
+{
+    std::size_t next = 0;
+    for (int64_t index = 0; index < count; ++index) {
+        std::size_t end = stored.find('\0', next);
+        if (end == std::string_view::npos) return false;
+        next = end + 1;
+    }
+    return next == stored.size();
+}
+
+// The record's `count` insertion strings in the ANSI code page, each with its NUL: as many
+// as the stored ones that end in a NUL, and empty ones after them.
+std::string ansi_strings(std::string_view stored, int64_t count)
+{
     std::string converted;
     std::size_t next = 0;
     for (int64_t index = 0; index < count; ++index) {
@@ -87,7 +87,7 @@ AnsiBytes ansi_strings(std::string_view stored, int64_t count)
         }
         converted += '\0';
     }
-    return AnsiBytes(std::move(converted));
+    return converted;
 }
 
 DWORD unix_seconds(int64_t micros)
@@ -109,45 +109,72 @@ std::byte* put_text(std::byte* at, std::string_view text)
     return at + text.size() + 1;
 }
 
-}  // namespace
-
-std::size_t lay_out_event_record(const StoredEventRecord& record, std::span<std::byte> out)
+// The record laid out with its names and strings as given, already in the ANSI code page.
+std::size_t lay_out(const StoredEventRecord& record, std::string_view source, std::string_view computer,
+                    std::string_view strings, std::span<std::byte> out)
 {
-    AnsiBytes source = ansi_name(record.source);
-    AnsiBytes computer = ansi_name(record.computer);
-    AnsiBytes strings = ansi_strings(as_text(record.strings), record.string_count);
-    std::size_t namesEnd = sizeof(EVENTLOGRECORD) + source.view().size() + 1 + computer.view().size() + 1;
+    std::size_t namesEnd = sizeof(EVENTLOGRECORD) + source.size() + 1 + computer.size() + 1;
     std::size_t stringOffset = padded(namesEnd);
-    std::size_t dataOffset = stringOffset + strings.view().size();
+    std::size_t dataOffset = stringOffset + strings.size();
     std::size_t dataEnd = dataOffset + record.data.size();
     std::size_t length = padded(dataEnd) + sizeof(DWORD);
     if (length > out.size()) return length;
 
-    EVENTLOGRECORD fixed{};
-    fixed.Length = static_cast<DWORD>(length);
-    fixed.Reserved = ELF_LOG_SIGNATURE;
-    fixed.RecordNumber = record.record_number;
-    fixed.TimeGenerated = unix_seconds(record.time_generated);
-    fixed.TimeWritten = unix_seconds(record.time_written);
-    fixed.EventID = record.event_id;
-    fixed.EventType = record.event_type;
-    fixed.NumStrings = static_cast<WORD>(record.string_count);
-    fixed.EventCategory = record.category;
-    fixed.UserSidLength = 0;
-    fixed.UserSidOffset = static_cast<DWORD>(stringOffset);
-    fixed.StringOffset = static_cast<DWORD>(stringOffset);
-    fixed.DataOffset = static_cast<DWORD>(dataOffset);
-    fixed.DataLength = static_cast<DWORD>(record.data.size());
-
+    EVENTLOGRECORD fixed{
+        .Length = static_cast<DWORD>(length),
+        .Reserved = ELF_LOG_SIGNATURE,
+        .RecordNumber = record.record_number,
+        .TimeGenerated = unix_seconds(record.time_generated),
+        .TimeWritten = unix_seconds(record.time_written),
+        .EventID = record.event_id,
+        .EventType = record.event_type,
+        .NumStrings = static_cast<WORD>(record.string_count),
+        .EventCategory = record.category,
+        .ReservedFlags = 0,
+        .ClosingRecordNumber = 0,
+        .StringOffset = static_cast<DWORD>(stringOffset),
+        .UserSidLength = 0,
+        .UserSidOffset = static_cast<DWORD>(stringOffset),
+        .DataLength = static_cast<DWORD>(record.data.size()),
+        .DataOffset = static_cast<DWORD>(dataOffset),
+    };
     std::byte* start = out.data();
+    // The padding after the names and after the data is under four bytes each: a zero
+    // DWORD written first where each ends, and then partly covered by what comes before
+    // it, leaves it zero without a call to fill a few bytes.
+    constexpr DWORD zero = 0;
+    std::memcpy(start + stringOffset - sizeof zero, &zero, sizeof zero);
+    std::memcpy(start + length - 2 * sizeof zero, &zero, sizeof zero);
     std::memcpy(start, &fixed, sizeof(fixed));
-    std::byte* at = put_text(put_text(start + sizeof(fixed), source.view()), computer.view());
-    std::memset(at, 0, stringOffset - namesEnd);
-    if (!strings.view().empty()) std::memcpy(start + stringOffset, strings.view().data(), strings.view().size());
+    put_text(put_text(start + sizeof(fixed), source), computer);
+    if (!strings.empty()) std::memcpy(start + stringOffset, strings.data(), strings.size());
     if (!record.data.empty()) std::memcpy(start + dataOffset, record.data.data(), record.data.size());
-    std::memset(start + dataEnd, 0, length - sizeof(DWORD) - dataEnd);
     std::memcpy(start + length - sizeof(DWORD), &fixed.Length, sizeof(DWORD));
     return length;
+}
+
+// A record with a character beyond ASCII, or whose strings are not the ones it claims
+// each ending in its NUL: laid out from converted copies. Kept out of line, away from the
+// code every record runs.
+[[gnu::noinline]] std::size_t lay_out_converted(const StoredEventRecord& record, std::span<std::byte> out)
+{
+    return lay_out(record, ansi_text(record.source), ansi_text(record.computer),
+                   ansi_strings(as_text(record.strings), record.string_count), out);
+}
+
+}  // namespace
+
+// The stored bytes themselves when they are ASCII, which reads the same in both, as almost
+// every record's are.
+std::size_t lay_out_event_record(const StoredEventRecord& record, std::span<std::byte> out)
+{
+    if (record.string_count < 0 || record.string_count > 0xFFFF)
+        throw machine::DatabaseError("an event record claims " + std::to_string(record.string_count) + " strings");
+    std::string_view strings = as_text(record.strings);
+    if ((high_bits(record.source) | high_bits(record.computer) | high_bits(strings)) != 0 ||
+        !holds_exactly(strings, record.string_count))
+        return lay_out_converted(record, out);
+    return lay_out(record, record.source, record.computer, strings, out);
 }
 
 }  // namespace simhost::advapi

@@ -147,15 +147,23 @@ Blob Row::blob(std::size_t column) const
 
 // ---- RowView
 
+RowView::RowView(sqlite3_stmt* statement) : statement_(statement), columns_(sqlite3_column_count(statement)) {}
+
 // The column's value as the statement holds it: one call into SQLite per column read,
-// where asking for its type and then its contents would make two or three.
+// where asking for its type and then its contents would make two or three. The message
+// of a column beyond the row is built out of line, so that a read of one that is there
+// costs a comparison.
 sqlite3_value* RowView::value_of(int column) const
 {
-    int columns = sqlite3_column_count(statement_);
-    if (column < 0 || column >= columns)
-        throw DatabaseError("column " + std::to_string(column) + " is beyond the " + std::to_string(columns) +
-                            " columns of the row");
+    if (column < 0 || column >= columns_) [[unlikely]]
+        beyond_the_row(column);
     return sqlite3_column_value(statement_, column);
+}
+
+void RowView::beyond_the_row(int column) const
+{
+    throw DatabaseError("column " + std::to_string(column) + " is beyond the " + std::to_string(columns_) +
+                        " columns of the row");
 }
 
 bool RowView::is_null(int column) const
@@ -210,10 +218,9 @@ std::optional<int64_t> RowView::optional_integer(int column) const
 
 Row RowView::row() const
 {
-    int columns = sqlite3_column_count(statement_);
     std::vector<Value> values;
-    values.reserve(static_cast<std::size_t>(columns));
-    for (int column = 0; column < columns; ++column) {
+    values.reserve(static_cast<std::size_t>(columns_));
+    for (int column = 0; column < columns_; ++column) {
         switch (sqlite3_column_type(statement_, column)) {
         case SQLITE_INTEGER:
             values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(statement_, column)));

@@ -61,7 +61,7 @@ private:
 // read as Row's do.
 class RowView {
 public:
-    explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
+    explicit RowView(sqlite3_stmt* statement);
     bool is_null(int column) const;
     int64_t integer(int column) const;
     std::optional<int64_t> optional_integer(int column) const;
@@ -73,10 +73,12 @@ public:
 
 private:
     sqlite3_value* value_of(int column) const;
+    [[noreturn]] void beyond_the_row(int column) const;
     // What a type accessor throws when the column holds another type.
     [[noreturn]] void wrong_type(int column, int type, std::string_view wanted) const;
 
     sqlite3_stmt* statement_;
+    int columns_;  // asked once per row, not at every column read
 };
 
 class StatementCache;
