@@ -1,5 +1,6 @@
 #include "machine/mail_messages.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -28,11 +29,15 @@ const std::string& header_and_key_columns()
 }
 
 // Sixteen bytes, as search keys have: a fixed half and the id, least significant byte first.
+// Made for every message of a contents batch without a key of its own: laid out in place,
+// with no growth of the buffer on the way.
 Blob made_search_key(int64_t messageId)
 {
-    Blob key;
-    for (char ch : std::string_view("simhost:")) key.push_back(static_cast<std::byte>(ch));
-    for (int shift = 0; shift < 64; shift += 8) key.push_back(static_cast<std::byte>(static_cast<uint64_t>(messageId) >> shift));
+    constexpr std::string_view kFixedHalf = "simhost:";
+    Blob key(kFixedHalf.size() + sizeof(uint64_t));
+    std::transform(kFixedHalf.begin(), kFixedHalf.end(), key.begin(), [](char ch) { return static_cast<std::byte>(ch); });
+    for (std::size_t at = 0; at < sizeof(uint64_t); ++at)
+        key[kFixedHalf.size() + at] = static_cast<std::byte>(static_cast<uint64_t>(messageId) >> (8 * at));
     return key;
 }
 
