@@ -232,6 +232,14 @@ TEST_F(MapiFolder, ContentsSoughtBackFromTheEndReadOnFromThere)
     }
 }
 
+// An entry list over the entries, its binaries kept in `binaries`.
+ENTRYLIST list_of(std::vector<std::vector<BYTE>>& entries, std::vector<SBinary>& binaries)
+{
+    binaries.clear();
+    for (auto& entry : entries) binaries.push_back({static_cast<ULONG>(entry.size()), entry.data()});
+    return ENTRYLIST{static_cast<ULONG>(binaries.size()), binaries.data()};
+}
+
 TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries)
 {
     auto before = sorted_contents(inbox);  // oldest, tie one, tie two, young, no time
@@ -239,11 +247,6 @@ TEST_F(MapiFolder, AMoveKeepsTimeAndSizeGivesNewEntryIDsAndReportsUnknownEntries
     auto* projects = child_folder(inbox, "Projects");
     auto projectRows = sorted_contents(projects);
     UlRelease(projects);
-    auto list_of = [](std::vector<std::vector<BYTE>>& entries, std::vector<SBinary>& binaries) {
-        binaries.clear();
-        for (auto& entry : entries) binaries.push_back({static_cast<ULONG>(entry.size()), entry.data()});
-        return ENTRYLIST{static_cast<ULONG>(binaries.size()), binaries.data()};
-    };
     std::vector<SBinary> binaries;
 
     // "young" goes first, so the later ones arrive after it.
@@ -303,6 +306,34 @@ TEST_F(MapiFolder, AMovedListArrivesInListOrderAndAnEntryNamedTwiceIsPartial)
     EXPECT_EQ(subjects(sorted_contents(deleted)), (std::vector<std::string>{"oldest", "tie two", "tie one"}));
     EXPECT_EQ(subjects(sorted_contents(inbox)), (std::vector<std::string>{"young", "no time"}));
     UlRelease(deleted);
+}
+
+// A deleted list counts each message once: an entry named again, or one of a message in
+// another folder, is the partial part, and that other message stays.
+TEST_F(MapiFolder, ADeletedListCountsAnEntryNamedTwiceOrOfAnotherFolderAsPartial)
+{
+    auto before = sorted_contents(inbox);  // oldest, tie one, tie two, young, no time
+    auto* archive = child_folder(inbox, "Archive");
+    std::vector<std::vector<BYTE>> young{before[3].entry_id};
+    std::vector<SBinary> youngBinaries;
+    ENTRYLIST youngList = list_of(young, youngBinaries);
+    ASSERT_EQ(inbox->CopyMessages(&youngList, nullptr, archive, 0, nullptr, 0), S_OK);
+    auto archived = sorted_contents(archive);
+    ASSERT_EQ(archived.size(), 1u);
+
+    std::vector<std::vector<BYTE>> entries{before[0].entry_id, before[0].entry_id, archived[0].entry_id,
+                                           before[1].entry_id};
+    std::vector<SBinary> binaries;
+    ENTRYLIST list = list_of(entries, binaries);
+    EXPECT_EQ(inbox->DeleteMessages(&list, 0, nullptr, 0), MAPI_W_PARTIAL_COMPLETION);
+    EXPECT_EQ(subjects(sorted_contents(inbox)), (std::vector<std::string>{"tie two", "young", "no time"}));
+    EXPECT_EQ(subjects(sorted_contents(archive)), (std::vector<std::string>{"young"}));
+
+    std::vector<std::vector<BYTE>> rest{before[2].entry_id, before[4].entry_id};
+    ENTRYLIST restList = list_of(rest, binaries);
+    EXPECT_EQ(inbox->DeleteMessages(&restList, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(subjects(sorted_contents(inbox)), (std::vector<std::string>{"young"}));
+    UlRelease(archive);
 }
 
 // The search key names a message wherever it moves, where its entry ID changes; a copy

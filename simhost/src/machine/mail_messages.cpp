@@ -1,5 +1,6 @@
 #include "machine/mail_messages.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -28,11 +29,15 @@ const std::string& header_and_key_columns()
 }
 
 // Sixteen bytes, as search keys have: a fixed half and the id, least significant byte first.
+// Made for every message of a contents batch without a key of its own: laid out in place,
+// with no growth of the buffer on the way.
 Blob made_search_key(int64_t messageId)
 {
-    Blob key;
-    for (char ch : std::string_view("simhost:")) key.push_back(static_cast<std::byte>(ch));
-    for (int shift = 0; shift < 64; shift += 8) key.push_back(static_cast<std::byte>(static_cast<uint64_t>(messageId) >> shift));
+    constexpr std::string_view kFixedHalf = "simhost:";
+    Blob key(kFixedHalf.size() + sizeof(uint64_t));
+    std::transform(kFixedHalf.begin(), kFixedHalf.end(), key.begin(), [](char ch) { return static_cast<std::byte>(ch); });
+    for (std::size_t at = 0; at < sizeof(uint64_t); ++at)
+        key[kFixedHalf.size() + at] = static_cast<std::byte>(static_cast<uint64_t>(messageId) >> (8 * at));
     return key;
 }
 
@@ -42,6 +47,15 @@ MessageHeader header_from(const AnyRow& row)
 {
     return {row.integer(0), row.integer(1), row.integer(2), row.optional_integer(3), row.optional_integer(4),
             static_cast<uint32_t>(row.integer(5)), std::nullopt};
+}
+
+// The numbers as a JSON array, for a statement to take the whole list as one parameter.
+std::string json_list(std::span<const int64_t> numbers)
+{
+    std::string listed = "[";
+    for (int64_t number : numbers) listed += (listed.size() > 1 ? "," : "") + std::to_string(number);
+    listed += "]";
+    return listed;
 }
 
 // A header with the search key of the seventh column, or the one made from its id.
@@ -348,9 +362,7 @@ std::size_t move_messages(Database& database, int64_t fromFolder, std::span<cons
     // One statement for the whole list, as a list is moved message by message: each message
     // of the folder the list names takes the next number in the order of its first place
     // in the list; a number named again, or not in the folder, moves nothing.
-    std::string listed = "[";
-    for (int64_t number : numbers) listed += (listed.size() > 1 ? "," : "") + std::to_string(number);
-    listed += "]";
+    std::string listed = json_list(numbers);
     return database.transaction([&] {
         int64_t next = next_number(database);
         database.run("UPDATE mail_messages SET folder_id = ?, number = ? + listed.rank FROM ("
@@ -396,15 +408,14 @@ std::size_t copy_messages(Database& database, int64_t fromFolder, std::span<cons
 std::size_t delete_messages(Database& database, int64_t fromFolder, std::span<const int64_t> numbers)
 {
     ensure_mail_schema(database);
+    // One statement for the whole list: a deletion's references to the message's rows make
+    // SQLite gather them in temporary tables, once a statement rather than once a number.
+    // A number named again, or not in the folder, deletes nothing.
+    std::string listed = json_list(numbers);
     return database.transaction([&] {
-        std::size_t deleted = 0;
-        auto remove = database.prepare("DELETE FROM mail_messages WHERE number = ? AND folder_id = ?");
-        for (int64_t number : numbers) {
-            remove.bind_all(number, fromFolder);
-            remove.run();
-            deleted += static_cast<std::size_t>(database.changes());
-        }
-        return deleted;
+        database.run("DELETE FROM mail_messages WHERE folder_id = ? AND number IN (SELECT value FROM json_each(?))",
+                     fromFolder, listed);
+        return static_cast<std::size_t>(database.changes());
     });
 }
 

@@ -99,6 +99,8 @@ constexpr std::string_view kStoreColumns =
     "SELECT id, owner_id, server, root_folder, ipm_subtree, inbox, outbox, deleted_items, sent_items, folder_mask, "
     "withheld FROM mail_stores ";
 constexpr std::string_view kFolderColumns = "SELECT id, store_id, parent_id, name, comment FROM mail_folders ";
+// The look-ups below join these to their conditions once: a store or folder is looked up
+// at nearly every platform call on it.
 
 // Hexadecimal tags between blanks. A store is read at every property call on it: the
 // words are cut out by hand rather than through a stream.
@@ -204,7 +206,8 @@ MailStore add_mail_store(Database& database, int64_t ownerId, std::string_view s
 std::optional<MailStore> find_mail_store(Database& database, int64_t storeId)
 {
     ensure_mail_schema(database);
-    auto row = database.query_one(std::string(kStoreColumns) + "WHERE id = ?", storeId);
+    static const std::string sql = std::string(kStoreColumns) + "WHERE id = ?";
+    auto row = database.query_one(sql, storeId);
     if (!row) return std::nullopt;
     return store_from(*row);
 }
@@ -212,7 +215,8 @@ std::optional<MailStore> find_mail_store(Database& database, int64_t storeId)
 std::optional<MailStore> find_mail_store_of_owner(Database& database, int64_t ownerId)
 {
     ensure_mail_schema(database);
-    auto row = database.query_one(std::string(kStoreColumns) + "WHERE owner_id = ?", ownerId);
+    static const std::string sql = std::string(kStoreColumns) + "WHERE owner_id = ?";
+    auto row = database.query_one(sql, ownerId);
     if (!row) return std::nullopt;
     return store_from(*row);
 }
@@ -264,7 +268,8 @@ MailFolder add_folder(Database& database, int64_t storeId, int64_t parentId, std
 std::optional<MailFolder> find_folder(Database& database, int64_t folderId)
 {
     ensure_mail_schema(database);
-    auto row = database.query_one(std::string(kFolderColumns) + "WHERE id = ?", folderId);
+    static const std::string sql = std::string(kFolderColumns) + "WHERE id = ?";
+    auto row = database.query_one(sql, folderId);
     if (!row) return std::nullopt;
     return folder_from(*row);
 }
@@ -273,7 +278,8 @@ std::vector<MailFolder> child_folders(Database& database, int64_t parentId)
 {
     ensure_mail_schema(database);
     std::vector<MailFolder> children;
-    for (const Row& row : database.query(std::string(kFolderColumns) + "WHERE parent_id = ? ORDER BY id", parentId))
+    static const std::string sql = std::string(kFolderColumns) + "WHERE parent_id = ? ORDER BY id";
+    for (const Row& row : database.query(sql, parentId))
         children.push_back(folder_from(row));
     return children;
 }
@@ -281,9 +287,9 @@ std::vector<MailFolder> child_folders(Database& database, int64_t parentId)
 std::optional<MailFolder> find_child_folder(Database& database, int64_t parentId, std::string_view name)
 {
     ensure_mail_schema(database);
-    auto row = database.query_one(
-        std::string(kFolderColumns) + "WHERE parent_id = ? AND name = ? COLLATE NOCASE ORDER BY id LIMIT 1", parentId,
-        name);
+    static const std::string sql =
+        std::string(kFolderColumns) + "WHERE parent_id = ? AND name = ? COLLATE NOCASE ORDER BY id LIMIT 1";
+    auto row = database.query_one(sql, parentId, name);
     if (!row) return std::nullopt;
     return folder_from(*row);
 }

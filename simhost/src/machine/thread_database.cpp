@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace simhost::machine {
 
@@ -13,8 +14,10 @@ Database& thread_database()
         std::optional<Database> database;
     };
     thread_local Connection connection;
+    // Every platform call comes here: the machine's name is compared where the environment
+    // holds it, and copied only when the connection changes.
     const char* named = std::getenv("SIMHOST_DIR");
-    std::string machine = named != nullptr ? named : "";
+    std::string_view machine = named != nullptr ? named : "";
     if (!connection.database || connection.machine != machine) {
         connection.database.reset();
         connection.database.emplace(Database::open_machine());
