@@ -242,9 +242,9 @@ std::optional<MessageHeader> find_message_by_number(Database& database, int64_t 
 std::optional<MessageHeader> find_message_in_store(Database& database, int64_t storeId, int64_t number)
 {
     ensure_mail_schema(database);
-    auto statement = database.prepare(
-        "SELECT m.id, m.folder_id, m.number, m.delivery_time, m.size, m.flags FROM mail_messages m "
-        "JOIN mail_folders f ON f.id = m.folder_id WHERE m.number = ? AND f.store_id = ?");
+    static const std::string sql =
+        std::string(kHeaderColumns) + "WHERE number = ? AND folder_id IN (SELECT id FROM mail_folders WHERE store_id = ?)";
+    auto statement = database.prepare(sql);
     statement.bind_all(number, storeId);
     std::optional<MessageHeader> found;
     statement.each_row([&](const RowView& row) { found = header_from(row); });
