@@ -1,6 +1,7 @@
 // The folder walk, item aging, the moves and the purge of one mailbox.
 #include "folder_cleanup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -59,7 +60,9 @@ HRESULT HrOpenOldestFirst(LPMAPIFOLDER lpFolder, LPSPropTagArray lpColumns, LPMA
 // Which listed items the folder holds now: an entry ID names an item only until it moves.
 // The folder's rows are read oldest first, as the walk read them, as far as the newest
 // listed item (ftNewest): a few batches for the whole list, where opening each item would
-// cost a call apiece. FALSE when the rows cannot be read.
+// cost a call apiece. A batch is no longer than the list, so a folder that still holds
+// a short list's items as the walk saw them is read no further than they go. FALSE when
+// the rows cannot be read.
 BOOL FItemsPresent(LPMAPIFOLDER lpFolder, LPENTRYLIST lpEntries, FILETIME ftNewest, std::vector<BOOL>* lprgfPresent)
 {
     std::unordered_map<std::string_view, ULONG> listed;
@@ -73,7 +76,7 @@ BOOL FItemsPresent(LPMAPIFOLDER lpFolder, LPENTRYLIST lpEntries, FILETIME ftNewe
     BOOL fPastNewest = FALSE;
     while (SUCCEEDED(hr) && !listed.empty() && !fPastNewest) {
         LPSRowSet lpRows = nullptr;
-        hr = HrQueryRowBatch(lpTable, cRowsPerBatch, &lpRows);
+        hr = HrQueryRowBatch(lpTable, std::min(lpEntries->cValues, cRowsPerBatch), &lpRows);
         if (hr == E_AGENT_END_OF_TABLE) {
             hr = S_OK;
             break;
@@ -100,19 +103,16 @@ BOOL FItemsPresent(LPMAPIFOLDER lpFolder, LPENTRYLIST lpEntries, FILETIME ftNewe
     return SUCCEEDED(hr);
 }
 
-// Just before a move: the target's contents table, read up to its newest row, so that
+// Just before a move: the target's contents table, placed after its newest row, so that
 // reading on gives only what arrives after it. Null when the table cannot be read; the
 // move goes ahead either way.
 LPMAPITABLE LpMarkArrivals(LPMAPIFOLDER lpTarget)
 {
     LPMAPITABLE lpTable = nullptr;
-    LPSRowSet lpRows = nullptr;
     SizedSPropTagArray<1> columns{1, {PR_SEARCH_KEY}};
     HRESULT hr = lpTarget->GetContentsTable(0, &lpTable);
     if (SUCCEEDED(hr)) hr = lpTable->SetColumns(columns.get(), 0);
-    if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_END, -1, nullptr);
-    if (SUCCEEDED(hr)) hr = lpTable->QueryRows(1, 0, &lpRows);
-    if (lpRows != nullptr) FreeProws(lpRows);
+    if (SUCCEEDED(hr)) hr = lpTable->SeekRow(BOOKMARK_END, 0, nullptr);
     if (FAILED(hr) && lpTable != nullptr) {
         lpTable->Release();
         lpTable = nullptr;

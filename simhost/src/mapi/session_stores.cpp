@@ -57,7 +57,7 @@ HRESULT Session::GetMsgStoresTable(ULONG ulFlags, LPMAPITABLE* lppTable)
     *lppTable = nullptr;
     if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IMAPISession::GetMsgStoresTable with MAPI_UNICODE");
     if (auto failure = injected_failure("IMAPISession::GetMsgStoresTable")) return *failure;
-    return machine_call("IMAPISession::GetMsgStoresTable", [&]() -> HRESULT {
+    return machine_read("IMAPISession::GetMsgStoresTable", [&]() -> HRESULT {
         auto& database = machine::thread_database();
         PropertyArena arena;
         std::vector<std::vector<SPropValue>> rows;
@@ -88,7 +88,7 @@ HRESULT Session::OpenMsgStore(ULONG_PTR, ULONG cbEntryID, LPENTRYID lpEntryID, L
         return MAPI_E_INTERFACE_NOT_SUPPORTED;
     if (auto failure = injected_failure("IMAPISession::OpenMsgStore")) return *failure;
     if (!id) return MAPI_E_INVALID_ENTRYID;
-    return machine_call("IMAPISession::OpenMsgStore", [&]() -> HRESULT {
+    return machine_read("IMAPISession::OpenMsgStore", [&]() -> HRESULT {
         int64_t storeId = 0;
         if (HRESULT hr = resolve_store(machine::thread_database(), *id, profile().identity_object_id, storeId); FAILED(hr))
             return hr;
