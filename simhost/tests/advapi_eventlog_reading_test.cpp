@@ -237,4 +237,44 @@ TEST_F(EventLogReading, UnknownAndUnreachableComputersAreUnavailable)
     EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
 }
 
+// Each open log asks after its own computer only: with two remote computers, the one made
+// unreachable fails its reads and the other reads on.
+TEST_F(EventLogReading, AReadAsksAfterItsOwnComputerAmongSeveral)
+{
+    {
+        auto database = simhost::machine::Database::open_machine();
+        simhost::machine::add_computer(database, "SRV2");
+    }
+    write("SRV1", "Store", 1, {});
+    write("SRV2", "Store", 2, {});
+    HANDLE srv1 = OpenEventLogA("SRV1", "Application");
+    HANDLE srv2 = OpenEventLogA("SRV2", "Application");
+    ASSERT_NE(srv1, nullptr);
+    ASSERT_NE(srv2, nullptr);
+    struct Case {
+        const char* unreachable;
+        HANDLE reads;
+        HANDLE fails;
+    };
+    for (const Case& test : {Case{"SRV2", srv1, srv2}, Case{"SRV1", srv2, srv1}}) {
+        {
+            auto database = simhost::machine::Database::open_machine();
+            for (const char* name : {"SRV1", "SRV2"})
+                simhost::machine::set_computer_reachable(database, name, std::string(name) != test.unreachable);
+        }
+        std::vector<BYTE> buffer(1024);
+        DWORD read = 0, needed = 0;
+        EXPECT_TRUE(ReadEventLogA(test.reads, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 1024,
+                                  &read, &needed))
+            << test.unreachable << " unreachable";
+        EXPECT_EQ(parse(buffer, read).size(), 1u);
+        SetLastError(0);
+        EXPECT_FALSE(ReadEventLogA(test.fails, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 1024,
+                                   &read, &needed));
+        EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE) << test.unreachable << " unreachable";
+    }
+    CloseEventLog(srv1);
+    CloseEventLog(srv2);
+}
+
 }  // namespace

@@ -39,10 +39,8 @@ void report_machine_failure(const char* call, const std::exception& error)
 
 bool computer_reachable(machine::Database& database, int64_t computerId)
 {
-    for (const auto& computer : machine::list_computers(database)) {
-        if (computer.id == computerId) return computer.reachable;
-    }
-    return false;
+    auto computer = machine::computer_by_id(database, computerId);
+    return computer && computer->reachable;
 }
 
 // Fills the buffer with the records that follow the reader's position, read in one
