@@ -184,18 +184,36 @@ TEST_F(EventLogReading, TextsComeInTheAnsiCodePage)
         std::string stored;
         std::string read;
     };
-    const std::vector<Case> cases = {
-        {"plain", "plain"}, {"caf\u00e9", "caf\xe9"}, {"\u20ac 5", "\x80 5"}, {"\u4e2d!", "?!"}, {"", ""}};
+    // The character beyond ASCII at each place a text's bytes are checked from: alone, in
+    // the last of a few bytes (a stray byte as well), in the last of many.
+    const std::vector<Case> cases = {{"plain", "plain"},
+                                     {"caf\u00e9", "caf\xe9"},
+                                     {"\u20ac 5", "\x80 5"},
+                                     {"\u4e2d!", "?!"},
+                                     {"", ""},
+                                     {"\u00e9", "\xe9"},
+                                     {"ab\xff", "ab?"},
+                                     {"a \u00e9", "a \xe9"},
+                                     {"a longer plain text \u00e9", "a longer plain text \xe9"}};
+    // Each text in one of the source, the computer and the strings at a time, the others
+    // plain, so that each is converted for what it holds itself.
+    enum Field { kSource, kComputer, kStrings, kFields };
+    auto made = [](Field field, Field holder, const std::string& text, const std::string& plain) {
+        return field == holder ? text : plain;
+    };
     {
         auto database = simhost::machine::Database::open_machine();
         auto srv1 = simhost::machine::computer_of_server_name(database, "SRV1");
         simhost::advapi::EventLogStore store(database, srv1->id, "Application");
         for (const Case& text : cases) {
-            simhost::advapi::EventRecord record;
-            record.source = text.stored;
-            record.computer = "SRV1" + text.stored;
-            record.strings = {text.stored, "x", text.stored};
-            store.append(record);
+            for (int holder = kSource; holder < kFields; ++holder) {
+                simhost::advapi::EventRecord record;
+                record.source = made(kSource, Field(holder), text.stored, "Store");
+                record.computer = "SRV1" + made(kComputer, Field(holder), text.stored, "");
+                record.strings = {made(kStrings, Field(holder), text.stored, "y"), "x",
+                                  made(kStrings, Field(holder), text.stored, "y")};
+                store.append(record);
+            }
         }
     }
     HANDLE log = OpenEventLogA("SRV1", "Application");
@@ -204,12 +222,15 @@ TEST_F(EventLogReading, TextsComeInTheAnsiCodePage)
     ASSERT_TRUE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 65536, &read,
                               &needed));
     auto records = parse(buffer, read);
-    ASSERT_EQ(records.size(), cases.size());
-    for (std::size_t index = 0; index < cases.size(); ++index) {
-        const std::string& expected = cases[index].read;
-        EXPECT_EQ(records[index].source, expected) << cases[index].stored;
-        EXPECT_EQ(records[index].computer, "SRV1" + expected);
-        EXPECT_EQ(records[index].strings, (std::vector<std::string>{expected, "x", expected}));
+    ASSERT_EQ(records.size(), cases.size() * kFields);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const Case& text = cases[index / kFields];
+        auto holder = Field(index % kFields);
+        SCOPED_TRACE(text.stored + " in field " + std::to_string(holder));
+        EXPECT_EQ(records[index].source, made(kSource, holder, text.read, "Store"));
+        EXPECT_EQ(records[index].computer, "SRV1" + made(kComputer, holder, text.read, ""));
+        std::string string = made(kStrings, holder, text.read, "y");
+        EXPECT_EQ(records[index].strings, (std::vector<std::string>{string, "x", string}));
         EXPECT_EQ(records[index].trailingLength, records[index].fixed.Length);
     }
     CloseEventLog(log);
