@@ -184,18 +184,36 @@ TEST_F(EventLogReading, TextsComeInTheAnsiCodePage)
         std::string stored;
         std::string read;
     };
-    const std::vector<Case> cases = {
-        {"plain", "plain"}, {"caf\u00e9", "caf\xe9"}, {"\u20ac 5", "\x80 5"}, {"\u4e2d!", "?!"}, {"", ""}};
+    // The character beyond ASCII at each place a text's bytes are checked from: alone, in
+    // the last of a few bytes (a stray byte as well), in the last of many.
+    const std::vector<Case> cases = {{"plain", "plain"},
+                                     {"caf\u00e9", "caf\xe9"},
+                                     {"\u20ac 5", "\x80 5"},
+                                     {"\u4e2d!", "?!"},
+                                     {"", ""},
+                                     {"\u00e9", "\xe9"},
+                                     {"ab\xff", "ab?"},
+                                     {"a \u00e9", "a \xe9"},
+                                     {"a longer plain text \u00e9", "a longer plain text \xe9"}};
+    // Each text in one of the source, the computer and the strings at a time, the others
+    // plain, so that each is converted for what it holds itself.
+    enum Field { kSource, kComputer, kStrings, kFields };
+    auto made = [](Field field, Field holder, const std::string& text, const std::string& plain) {
+        return field == holder ? text : plain;
+    };
     {
         auto database = simhost::machine::Database::open_machine();
         auto srv1 = simhost::machine::computer_of_server_name(database, "SRV1");
         simhost::advapi::EventLogStore store(database, srv1->id, "Application");
         for (const Case& text : cases) {
-            simhost::advapi::EventRecord record;
-            record.source = text.stored;
-            record.computer = "SRV1" + text.stored;
-            record.strings = {text.stored, "x", text.stored};
-            store.append(record);
+            for (int holder = kSource; holder < kFields; ++holder) {
+                simhost::advapi::EventRecord record;
+                record.source = made(kSource, Field(holder), text.stored, "Store");
+                record.computer = "SRV1" + made(kComputer, Field(holder), text.stored, "");
+                record.strings = {made(kStrings, Field(holder), text.stored, "y"), "x",
+                                  made(kStrings, Field(holder), text.stored, "y")};
+                store.append(record);
+            }
         }
     }
     HANDLE log = OpenEventLogA("SRV1", "Application");
@@ -204,12 +222,15 @@ TEST_F(EventLogReading, TextsComeInTheAnsiCodePage)
     ASSERT_TRUE(ReadEventLogA(log, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 65536, &read,
                               &needed));
     auto records = parse(buffer, read);
-    ASSERT_EQ(records.size(), cases.size());
-    for (std::size_t index = 0; index < cases.size(); ++index) {
-        const std::string& expected = cases[index].read;
-        EXPECT_EQ(records[index].source, expected) << cases[index].stored;
-        EXPECT_EQ(records[index].computer, "SRV1" + expected);
-        EXPECT_EQ(records[index].strings, (std::vector<std::string>{expected, "x", expected}));
+    ASSERT_EQ(records.size(), cases.size() * kFields);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const Case& text = cases[index / kFields];
+        auto holder = Field(index % kFields);
+        SCOPED_TRACE(text.stored + " in field " + std::to_string(holder));
+        EXPECT_EQ(records[index].source, made(kSource, holder, text.read, "Store"));
+        EXPECT_EQ(records[index].computer, "SRV1" + made(kComputer, holder, text.read, ""));
+        std::string string = made(kStrings, holder, text.read, "y");
+        EXPECT_EQ(records[index].strings, (std::vector<std::string>{string, "x", string}));
         EXPECT_EQ(records[index].trailingLength, records[index].fixed.Length);
     }
     CloseEventLog(log);
@@ -235,6 +256,46 @@ TEST_F(EventLogReading, UnknownAndUnreachableComputersAreUnavailable)
     CloseEventLog(log);
     EXPECT_EQ(OpenEventLogA("\\\\SRV1", "Application"), nullptr);
     EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+}
+
+// Each open log asks after its own computer only: with two remote computers, the one made
+// unreachable fails its reads and the other reads on.
+TEST_F(EventLogReading, AReadAsksAfterItsOwnComputerAmongSeveral)
+{
+    {
+        auto database = simhost::machine::Database::open_machine();
+        simhost::machine::add_computer(database, "SRV2");
+    }
+    write("SRV1", "Store", 1, {});
+    write("SRV2", "Store", 2, {});
+    HANDLE srv1 = OpenEventLogA("SRV1", "Application");
+    HANDLE srv2 = OpenEventLogA("SRV2", "Application");
+    ASSERT_NE(srv1, nullptr);
+    ASSERT_NE(srv2, nullptr);
+    struct Case {
+        const char* unreachable;
+        HANDLE reads;
+        HANDLE fails;
+    };
+    for (const Case& test : {Case{"SRV2", srv1, srv2}, Case{"SRV1", srv2, srv1}}) {
+        {
+            auto database = simhost::machine::Database::open_machine();
+            for (const char* name : {"SRV1", "SRV2"})
+                simhost::machine::set_computer_reachable(database, name, std::string(name) != test.unreachable);
+        }
+        std::vector<BYTE> buffer(1024);
+        DWORD read = 0, needed = 0;
+        EXPECT_TRUE(ReadEventLogA(test.reads, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 1024,
+                                  &read, &needed))
+            << test.unreachable << " unreachable";
+        EXPECT_EQ(parse(buffer, read).size(), 1u);
+        SetLastError(0);
+        EXPECT_FALSE(ReadEventLogA(test.fails, EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, buffer.data(), 1024,
+                                   &read, &needed));
+        EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE) << test.unreachable << " unreachable";
+    }
+    CloseEventLog(srv1);
+    CloseEventLog(srv2);
 }
 
 }  // namespace

@@ -39,50 +39,53 @@ void report_machine_failure(const char* call, const std::exception& error)
 
 bool computer_reachable(machine::Database& database, int64_t computerId)
 {
-    for (const auto& computer : machine::list_computers(database)) {
-        if (computer.id == computerId) return computer.reachable;
-    }
-    return false;
+    auto computer = machine::computer_by_id(database, computerId);
+    return computer && computer->reachable;
 }
 
 // Fills the buffer with the records that follow the reader's position, read in one
-// statement (so in one read transaction) straight into it, up to the first that does not
-// fit.
+// statement straight into it, up to the first that does not fit. The computer is asked
+// after in the same read: each read takes and drops the database's locks, system calls
+// that cost as much as many records, and a pass makes a read per buffer.
 BOOL read_records(LogReader& reader, bool backwards, std::byte* buffer, DWORD size, DWORD& bytesRead,
                   DWORD& bytesNeeded)
 {
     auto& database = machine::thread_database();
-    if (!computer_reachable(database, reader.computer_id)) {
-        SetLastError(RPC_S_SERVER_UNAVAILABLE);
-        return FALSE;
-    }
-    EventLogStore store(database, reader.computer_id, reader.log);
-    std::lock_guard guard(reader.mutex);
-    bytesRead = 0;
-    std::size_t tooBig = 0;  // the size of a first record that does not fit
-    auto take = [&](const StoredEventRecord& record) {
-        std::size_t length =
-            lay_out_event_record(record, std::span<std::byte>(buffer + bytesRead, size - bytesRead));
-        if (length > size - bytesRead) {
-            if (bytesRead == 0) tooBig = length;
-            return false;
+    EventLogStore store(database, reader.computer_id, reader.log);  // makes its table, which a read may not
+    return database.reading([&]() -> BOOL {
+        if (!computer_reachable(database, reader.computer_id)) {
+            SetLastError(RPC_S_SERVER_UNAVAILABLE);
+            return FALSE;
         }
-        bytesRead += static_cast<DWORD>(length);
-        if (backwards) reader.last_backwards = record.record_number;
-        else reader.last_forwards = record.record_number;
-        return true;
-    };
-    // A backwards read starts above every record number.
-    if (backwards) store.read_newest_below(reader.last_backwards ? int64_t{*reader.last_backwards} : int64_t{1} << 32, take);
-    else store.read_oldest_above(reader.last_forwards, take);
-    if (bytesRead > 0) return TRUE;
-    if (tooBig > 0) {
-        bytesNeeded = static_cast<DWORD>(tooBig);
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        std::lock_guard guard(reader.mutex);
+        bytesRead = 0;
+        std::size_t tooBig = 0;  // the size of a first record that does not fit
+        auto take = [&](const StoredEventRecord& record) {
+            std::size_t length =
+                lay_out_event_record(record, std::span<std::byte>(buffer + bytesRead, size - bytesRead));
+            if (length > size - bytesRead) {
+                if (bytesRead == 0) tooBig = length;
+                return false;
+            }
+            bytesRead += static_cast<DWORD>(length);
+            if (backwards) reader.last_backwards = record.record_number;
+            else reader.last_forwards = record.record_number;
+            return true;
+        };
+        // A backwards read starts above every record number.
+        if (backwards)
+            store.read_newest_below(reader.last_backwards ? int64_t{*reader.last_backwards} : int64_t{1} << 32, take);
+        else
+            store.read_oldest_above(reader.last_forwards, take);
+        if (bytesRead > 0) return TRUE;
+        if (tooBig > 0) {
+            bytesNeeded = static_cast<DWORD>(tooBig);
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        SetLastError(ERROR_HANDLE_EOF);
         return FALSE;
-    }
-    SetLastError(ERROR_HANDLE_EOF);
-    return FALSE;
+    });
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "common/utf16.h"
-#include "machine/iso_time.h"
 #include "simhost/eventlog_reading.h"
 
 namespace simhost::advapi {
@@ -38,24 +37,32 @@ std::string_view as_text(std::span<const std::byte> bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The word of type Word at byte `at` of `text`.
+template <typename Word>
+[[gnu::always_inline]] inline uint64_t word_at(std::string_view text, std::size_t at)
+{
+    Word word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
 // The high bits of the bytes of `text` together: none for ASCII. Eight bytes at a time,
-// since the names and strings of every record read go through here.
+// since the names and strings of every record read go through here, and the last few
+// bytes in one more read that may take some a second time (where a loop over them, for
+// the short names of every record, cost more than the check itself).
 [[gnu::always_inline]] inline uint64_t high_bits(std::string_view text)
 {
+    std::size_t size = text.size();
     uint64_t any = 0;
-    std::size_t at = 0;
-    for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        any |= word;
+    if (size >= sizeof(uint64_t)) {
+        for (std::size_t at = 0; at + sizeof(uint64_t) < size; at += sizeof(uint64_t))
+            any |= word_at<uint64_t>(text, at);
+        any |= word_at<uint64_t>(text, size - sizeof(uint64_t));
+    } else if (size >= sizeof(uint32_t)) {
+        any = word_at<uint32_t>(text, 0) | word_at<uint32_t>(text, size - sizeof(uint32_t));
+    } else if (size > 0) {
+        any = word_at<uint8_t>(text, 0) | word_at<uint8_t>(text, size / 2) | word_at<uint8_t>(text, size - 1);
     }
-    if (at + sizeof(uint32_t) <= text.size()) {
-        uint32_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        any |= word;
-        at += sizeof word;
-    }
-    for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
     return any & 0x8080808080808080ull;
 }
 
@@ -90,10 +97,12 @@ std::string ansi_strings(std::string_view stored, int64_t count)
     return converted;
 }
 
+// Whole seconds, as the platform's time point would give them, without the call that makes
+// one: two per record read.
 DWORD unix_seconds(int64_t micros)
 {
-    auto time = machine::from_unix_micros(micros);
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::microseconds(micros));
+    return static_cast<DWORD>(seconds.count());
 }
 
 std::size_t padded(std::size_t size)

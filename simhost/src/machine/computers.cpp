@@ -53,6 +53,15 @@ std::optional<Computer> find_computer(Database& database, std::string_view name)
     return computer_from(*row);
 }
 
+std::optional<Computer> computer_by_id(Database& database, int64_t id)
+{
+    ensure_machine_schema(database);
+    static const std::string sql = std::string(kComputerColumns) + "WHERE id = ?";
+    auto row = database.query_one(sql, id);
+    if (!row) return std::nullopt;
+    return computer_from(*row);
+}
+
 Computer local_computer(Database& database)
 {
     ensure_machine_schema(database);

@@ -28,6 +28,8 @@ std::string computer_name_problem(std::string_view name);
 
 // Computers are found without regard to case.
 std::optional<Computer> find_computer(Database& database, std::string_view name);
+// The computer of that id (one indexed look-up), or nullopt when there is none.
+std::optional<Computer> computer_by_id(Database& database, int64_t id);
 // The local computer; DatabaseError when the machine has none (not initialised).
 Computer local_computer(Database& database);
 // The named computer, or the local one for an empty name; DatabaseError "unknown computer".

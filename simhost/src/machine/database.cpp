@@ -149,26 +149,10 @@ Blob Row::blob(std::size_t column) const
 
 RowView::RowView(sqlite3_stmt* statement) : statement_(statement), columns_(sqlite3_column_count(statement)) {}
 
-// The column's value as the statement holds it: one call into SQLite per column read,
-// where asking for its type and then its contents would make two or three. The message
-// of a column beyond the row is built out of line, so that a read of one that is there
-// costs a comparison.
-sqlite3_value* RowView::value_of(int column) const
-{
-    if (column < 0 || column >= columns_) [[unlikely]]
-        beyond_the_row(column);
-    return sqlite3_column_value(statement_, column);
-}
-
 void RowView::beyond_the_row(int column) const
 {
     throw DatabaseError("column " + std::to_string(column) + " is beyond the " + std::to_string(columns_) +
                         " columns of the row");
-}
-
-bool RowView::is_null(int column) const
-{
-    return sqlite3_value_type(value_of(column)) == SQLITE_NULL;
 }
 
 void RowView::wrong_type(int column, int type, std::string_view wanted) const
@@ -179,35 +163,6 @@ void RowView::wrong_type(int column, int type, std::string_view wanted) const
                          : type == SQLITE_TEXT    ? "text"
                                                   : "blob") +
                         ", not " + std::string(wanted));
-}
-
-int64_t RowView::integer(int column) const
-{
-    sqlite3_value* value = value_of(column);
-    int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL) return 0;
-    if (type != SQLITE_INTEGER) wrong_type(column, type, "an integer");
-    return sqlite3_value_int64(value);
-}
-
-std::string_view RowView::text(int column) const
-{
-    sqlite3_value* value = value_of(column);
-    int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL) return {};
-    if (type != SQLITE_TEXT) wrong_type(column, type, "text");
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return {bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))};
-}
-
-std::span<const std::byte> RowView::blob(int column) const
-{
-    sqlite3_value* value = value_of(column);
-    int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL) return {};
-    if (type != SQLITE_BLOB) wrong_type(column, type, "a blob");
-    const auto* bytes = static_cast<const std::byte*>(sqlite3_value_blob(value));
-    return {bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))};
 }
 
 std::optional<int64_t> RowView::optional_integer(int column) const

@@ -18,9 +18,7 @@
 #include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-struct sqlite3_value;
+#include <sqlite3.h>
 
 namespace simhost::machine {
 
@@ -58,21 +56,57 @@ private:
 
 // The row a statement is on, read in place while a reader visits it (see
 // Statement::each_row): nothing is copied out but what the reader takes. The accessors
-// read as Row's do.
+// read as Row's do. Those a row's columns are read by are defined here, so that a reader
+// of many rows pays for the calls into SQLite and for no calls of its own.
 class RowView {
 public:
     explicit RowView(sqlite3_stmt* statement);
-    bool is_null(int column) const;
-    int64_t integer(int column) const;
+    bool is_null(int column) const { return sqlite3_value_type(value_of(column)) == SQLITE_NULL; }
+    int64_t integer(int column) const
+    {
+        sqlite3_value* value = value_of(column);
+        int type = sqlite3_value_type(value);
+        if (type == SQLITE_NULL) return 0;
+        if (type != SQLITE_INTEGER) [[unlikely]]
+            wrong_type(column, type, "an integer");
+        return sqlite3_value_int64(value);
+    }
     std::optional<int64_t> optional_integer(int column) const;
     // The column's bytes where the statement holds them, valid until it moves on.
-    std::string_view text(int column) const;
-    std::span<const std::byte> blob(int column) const;
+    std::string_view text(int column) const
+    {
+        sqlite3_value* value = value_of(column);
+        int type = sqlite3_value_type(value);
+        if (type == SQLITE_NULL) return {};
+        if (type != SQLITE_TEXT) [[unlikely]]
+            wrong_type(column, type, "text");
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return {bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))};
+    }
+    std::span<const std::byte> blob(int column) const
+    {
+        sqlite3_value* value = value_of(column);
+        int type = sqlite3_value_type(value);
+        if (type == SQLITE_NULL) return {};
+        if (type != SQLITE_BLOB) [[unlikely]]
+            wrong_type(column, type, "a blob");
+        const auto* bytes = static_cast<const std::byte*>(sqlite3_value_blob(value));
+        return {bytes, static_cast<std::size_t>(sqlite3_value_bytes(value))};
+    }
     // The whole row, copied.
     Row row() const;
 
 private:
-    sqlite3_value* value_of(int column) const;
+    // The column's value as the statement holds it: one call into SQLite per column read,
+    // where asking for its type and then its contents would make two or three. The
+    // message of a column beyond the row is built out of line, so that a read of one that
+    // is there costs a comparison.
+    sqlite3_value* value_of(int column) const
+    {
+        if (column < 0 || column >= columns_) [[unlikely]]
+            beyond_the_row(column);
+        return sqlite3_column_value(statement_, column);
+    }
     [[noreturn]] void beyond_the_row(int column) const;
     // What a type accessor throws when the column holds another type.
     [[noreturn]] void wrong_type(int column, int type, std::string_view wanted) const;
