@@ -369,6 +369,7 @@ Database::Database(Database&& other) noexcept
       statements_(std::move(other.statements_)),
       lockWait_(std::move(other.lockWait_)),
       transactionDepth_(std::exchange(other.transactionDepth_, 0)),
+      readDepth_(std::exchange(other.readDepth_, 0)),
       schemas_(std::move(other.schemas_)),
       pendingSchemas_(std::move(other.pendingSchemas_))
 {
@@ -382,6 +383,7 @@ Database& Database::operator=(Database&& other) noexcept
         statements_ = std::move(other.statements_);
         lockWait_ = std::move(other.lockWait_);
         transactionDepth_ = std::exchange(other.transactionDepth_, 0);
+        readDepth_ = std::exchange(other.readDepth_, 0);
         schemas_ = std::move(other.schemas_);
         pendingSchemas_ = std::move(other.pendingSchemas_);
     }
