@@ -131,6 +131,77 @@ TEST(MachineDatabase, AReadSeesOneStateRefusesEveryWriteAndLeavesTheConnectionFr
     });
 }
 
+TEST(MachineDatabase, ARememberedLookUpReadsWhatAQueryWouldReadAtThatMoment)
+{
+    TempMachine machine;
+    auto database = Database::open_machine();
+    auto other = Database::open_machine();
+    database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'one');");
+    auto value = [&](int64_t id) -> std::string {
+        auto row = database.remembered_query_one("SELECT v FROM t WHERE id = ?", id);
+        return row ? row->text(0) : "(none)";
+    };
+    auto named = [&](std::string_view v) {
+        auto row = database.remembered_query_one("SELECT id FROM t WHERE v = ?", v);
+        return row ? row->integer(0) : int64_t{0};
+    };
+
+    // Each commit, of another connection or of this one, is seen by the next look-up: a row
+    // changed, one that was missing, one deleted; so is a state that was looked up before.
+    struct Change {
+        Database* by;
+        const char* sql;
+        int64_t id;
+        const char* seen;
+    };
+    const Change changes[] = {
+        {&other, "UPDATE t SET v = 'uno' WHERE id = 1", 1, "uno"},
+        {&other, "INSERT INTO t VALUES (2, 'two')", 2, "two"},
+        {&database, "UPDATE t SET v = 'dos' WHERE id = 2", 2, "dos"},
+        {&other, "DELETE FROM t WHERE id = 2", 2, "(none)"},
+        {&other, "UPDATE t SET v = 'one' WHERE id = 1", 1, "one"},
+    };
+    EXPECT_EQ(value(2), "(none)");
+    for (const auto& change : changes) {
+        EXPECT_EQ(value(change.id), value(change.id));
+        change.by->exec(change.sql);
+        EXPECT_EQ(value(change.id), change.seen) << change.sql;
+    }
+    EXPECT_EQ(named("one"), 1);
+    EXPECT_EQ(named("on"), 0);
+
+    // What another connection has not committed yet is not seen.
+    other.transaction([&] {
+        other.run("UPDATE t SET v = 'pending' WHERE id = 1");
+        EXPECT_EQ(value(1), "one");
+    });
+    EXPECT_EQ(value(1), "pending");
+
+    // Inside its own transaction a connection sees what it wrote, and nothing of it once
+    // the transaction is undone.
+    EXPECT_THROW(database.transaction([&] {
+        database.run("UPDATE t SET v = 'undone' WHERE id = 1");
+        EXPECT_EQ(value(1), "undone");
+        throw DatabaseError("given up");
+    }),
+                 DatabaseError);
+    EXPECT_EQ(value(1), "pending");
+
+    // While a statement of its own still runs, a look-up reads the state that statement
+    // reads, and afterwards the state committed since.
+    database.prepare("SELECT id FROM t").each_row([&](const simhost::machine::RowView&) {
+        other.run("UPDATE t SET v = 'later' WHERE id = 1");
+        EXPECT_EQ(value(1), "pending");
+    });
+    EXPECT_EQ(value(1), "later");
+    database.reading([&] {
+        EXPECT_EQ(value(1), "later");
+        other.run("UPDATE t SET v = 'last' WHERE id = 1");
+        EXPECT_EQ(value(1), "later");
+    });
+    EXPECT_EQ(value(1), "last");
+}
+
 TEST(MachineDatabase, ConcurrentWritersOnSeparateConnectionsLoseNothing)
 {
     TempMachine machine;

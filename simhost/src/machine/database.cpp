@@ -356,6 +356,8 @@ Database Database::open(const std::filesystem::path& machineDirectory, bool crea
     // of a folder's moves. In memory it holds no more than one statement's pages.
     database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
                   "PRAGMA temp_store=MEMORY;");
+    // After the first statement, which mapped the log index.
+    database.committed_ = std::make_unique<CommittedState>(connection);
     return database;
 }
 
@@ -368,6 +370,9 @@ Database::Database(Database&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
       statements_(std::move(other.statements_)),
       lockWait_(std::move(other.lockWait_)),
+      committed_(std::move(other.committed_)),
+      rememberedAt_(other.rememberedAt_),
+      remembered_(std::move(other.remembered_)),
       transactionDepth_(std::exchange(other.transactionDepth_, 0)),
       readDepth_(std::exchange(other.readDepth_, 0)),
       schemas_(std::move(other.schemas_)),
@@ -382,6 +387,9 @@ Database& Database::operator=(Database&& other) noexcept
         connection_ = std::exchange(other.connection_, nullptr);
         statements_ = std::move(other.statements_);
         lockWait_ = std::move(other.lockWait_);
+        committed_ = std::move(other.committed_);
+        rememberedAt_ = other.rememberedAt_;
+        remembered_ = std::move(other.remembered_);
         transactionDepth_ = std::exchange(other.transactionDepth_, 0);
         readDepth_ = std::exchange(other.readDepth_, 0);
         schemas_ = std::move(other.schemas_);
@@ -397,6 +405,7 @@ Database::~Database()
 
 void Database::close()
 {
+    committed_.reset();  // reads the connection's mapping
     statements_.reset();
     sqlite3_close_v2(std::exchange(connection_, nullptr));
     lockWait_.reset();
@@ -499,6 +508,30 @@ Database::ReferenceChecksOff::ReferenceChecksOff(Database& database) : database_
 Database::ReferenceChecksOff::~ReferenceChecksOff()
 {
     sqlite3_exec(database_.connection_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+}
+
+std::optional<CommittedState::Stamp> Database::state_to_remember()
+{
+    // A running statement holds a read of an earlier state, which a look-up joins.
+    if (transactionDepth_ != 0 || readDepth_ != 0 || committed_ == nullptr ||
+        sqlite3_txn_state(connection_, nullptr) != SQLITE_TXN_NONE)
+        return std::nullopt;
+    auto now = committed_->stamp();
+    if (now && *now != rememberedAt_) {
+        remembered_.clear();
+        rememberedAt_ = *now;
+    }
+    return now;
+}
+
+void Database::remember(std::string key, const std::optional<Row>& row, const CommittedState::Stamp& readAt)
+{
+    // The look-up read the state of `readAt` only if nothing was committed while it began.
+    if (committed_->stamp() != readAt) return;
+    // Many look-ups with no commit between them (a long scan) are not all kept.
+    constexpr std::size_t kMostRemembered = 4096;
+    if (remembered_.size() >= kMostRemembered) remembered_.clear();
+    remembered_.emplace(std::move(key), row);
 }
 
 void Database::check_references()

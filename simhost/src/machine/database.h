@@ -14,11 +14,14 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include <sqlite3.h>
+
+#include "machine/committed_state.h"
 
 namespace simhost::machine {
 
@@ -250,6 +253,23 @@ public:
         statement.bind_all(args...);
         return statement.rows();
     }
+    // The single row of a query, as query_one gives it, remembered by this connection until
+    // anything is committed to the database (by any connection): a look-up that calls which
+    // each read on their own make again and again then costs no read transaction. Inside a
+    // transaction, a read, or while another statement of this connection is running, it is
+    // query_one, so it reads what they read. Parameters are integers and texts.
+    template <typename... Args>
+    std::optional<Row> remembered_query_one(std::string_view sql, const Args&... args)
+    {
+        auto readAt = state_to_remember();
+        if (!readAt) return query_one(sql, args...);
+        std::string key(sql);
+        (append_remembered_key(key, args), ...);
+        if (auto found = remembered_.find(key); found != remembered_.end()) return found->second;
+        auto row = query_one(sql, args...);
+        remember(std::move(key), row, *readAt);
+        return row;
+    }
     // The single row of a query, or nullopt when it gives none.
     template <typename... Args>
     std::optional<Row> query_one(std::string_view sql, const Args&... args)
@@ -363,6 +383,20 @@ private:
     };
 
     explicit Database(sqlite3* connection);
+    // The committed state a remembered look-up reads now, with the rows remembered of any other
+    // state forgotten; nullopt when it must read as query_one does.
+    std::optional<CommittedState::Stamp> state_to_remember();
+    // Keeps the row read by a look-up begun at `readAt`, if that is the state it read.
+    void remember(std::string key, const std::optional<Row>& row, const CommittedState::Stamp& readAt);
+    static void append_remembered_key(std::string& key, int64_t value)
+    {
+        key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    static void append_remembered_key(std::string& key, std::string_view text)
+    {
+        append_remembered_key(key, static_cast<int64_t>(text.size()));
+        key.append(text);
+    }
     // DatabaseError naming the first row whose reference finds no row.
     void check_references();
     void close();
@@ -374,6 +408,10 @@ private:
     // when the Database is moved.
     std::unique_ptr<StatementCache> statements_;
     std::unique_ptr<WriteLockWait> lockWait_;
+    std::unique_ptr<CommittedState> committed_;
+    // The rows of remembered look-ups, by statement and parameters, as of one committed state.
+    CommittedState::Stamp rememberedAt_{};
+    std::unordered_map<std::string, std::optional<Row>> remembered_;
     int transactionDepth_ = 0;
     // Read scopes open outside any transaction: no write may start while one is.
     int readDepth_ = 0;

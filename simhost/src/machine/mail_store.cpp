@@ -207,7 +207,7 @@ std::optional<MailStore> find_mail_store(Database& database, int64_t storeId)
 {
     ensure_mail_schema(database);
     static const std::string sql = std::string(kStoreColumns) + "WHERE id = ?";
-    auto row = database.query_one(sql, storeId);
+    auto row = database.remembered_query_one(sql, storeId);
     if (!row) return std::nullopt;
     return store_from(*row);
 }
@@ -269,7 +269,7 @@ std::optional<MailFolder> find_folder(Database& database, int64_t folderId)
 {
     ensure_mail_schema(database);
     static const std::string sql = std::string(kFolderColumns) + "WHERE id = ?";
-    auto row = database.query_one(sql, folderId);
+    auto row = database.remembered_query_one(sql, folderId);
     if (!row) return std::nullopt;
     return folder_from(*row);
 }
@@ -289,7 +289,7 @@ std::optional<MailFolder> find_child_folder(Database& database, int64_t parentId
     ensure_mail_schema(database);
     static const std::string sql =
         std::string(kFolderColumns) + "WHERE parent_id = ? AND name = ? COLLATE NOCASE ORDER BY id LIMIT 1";
-    auto row = database.query_one(sql, parentId, name);
+    auto row = database.remembered_query_one(sql, parentId, name);
     if (!row) return std::nullopt;
     return folder_from(*row);
 }
