@@ -2,14 +2,13 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
-
 namespace simhost::machine {
 namespace {
 
 // The index begins with two copies of the header. A commit writes the second copy and then
-// the first, and a reader reads the first and then the second (as SQLite's own readers do),
-// so two equal copies are a header that no commit was writing.
+// the first, and a reader reads the first and then the second with the index's own barrier
+// between them (as SQLite's own readers do), so two equal copies are a header that no commit
+// was writing.
 constexpr std::size_t kHeaderBytes = std::tuple_size_v<CommittedState::Stamp>;
 // Zero until a connection has built the index from the log.
 constexpr std::size_t kIsInitOffset = 12;
@@ -24,10 +23,12 @@ CommittedState::CommittedState(sqlite3* connection)
     // connection's locks on it when closed (file locks belong to the process, per file).
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
-        file->pMethods == nullptr || file->pMethods->iVersion < 2 || file->pMethods->xShmMap == nullptr)
+        file->pMethods == nullptr || file->pMethods->iVersion < 2 || file->pMethods->xShmMap == nullptr ||
+        file->pMethods->xShmBarrier == nullptr)
         return;
     void volatile* region = nullptr;
     if (file->pMethods->xShmMap(file, 0, kIndexRegionBytes, 0, &region) != SQLITE_OK) return;
+    file_ = file;
     header_ = static_cast<const volatile std::byte*>(region);
 }
 
@@ -37,7 +38,7 @@ std::optional<CommittedState::Stamp> CommittedState::stamp() const
     Stamp first;
     Stamp second;
     for (std::size_t i = 0; i < kHeaderBytes; ++i) first[i] = header_[i];
-    std::atomic_thread_fence(std::memory_order_acquire);
+    file_->pMethods->xShmBarrier(file_);
     for (std::size_t i = 0; i < kHeaderBytes; ++i) second[i] = header_[kHeaderBytes + i];
     if (first != second || first[kIsInitOffset] == std::byte{0}) return std::nullopt;
     return first;

@@ -9,6 +9,7 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_file;
 
 namespace simhost::machine {
 
@@ -25,6 +26,7 @@ public:
     std::optional<Stamp> stamp() const;
 
 private:
+    sqlite3_file* file_ = nullptr;
     const volatile std::byte* header_ = nullptr;
 };
 
