@@ -254,8 +254,8 @@ public:
         return statement.rows();
     }
     // The single row of a query, as query_one gives it, remembered by this connection until
-    // anything is committed to the database (by any connection): a look-up that calls which
-    // each read on their own make again and again then costs no read transaction. Inside a
+    // anything is committed to the database (by any connection): a look-up that call after
+    // call repeats, each call reading on its own, then costs no read transaction. Inside a
     // transaction, a read, or while another statement of this connection is running, it is
     // query_one, so it reads what they read. Parameters are integers and texts.
     template <typename... Args>
