@@ -211,6 +211,9 @@ RawCleanupFigures run_raw_cleanup(const std::filesystem::path& database, int64_t
             nextNumber.bind();
             nextNumber.step();
             int64_t next = nextNumber.integer(0);
+            // Left on its row, the statement would hold a read open through every later
+            // commit, and SQLite would never checkpoint until the connection closes.
+            nextNumber.reset();
             for (int64_t number : numbers) {
                 move.bind(target, next++, number, source).step();
                 figures.moved += sqlite3_changes(connection.handle());
