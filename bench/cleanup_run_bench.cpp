@@ -3,13 +3,15 @@
 // those folders O items past the age limit and Y young ones. A run reads each folder
 // oldest first and stops at its first young item, so its time should follow the old items
 // it moves and not the young items it leaves: --compare runs again with ten times Y and
-// prints how much longer that took. --raw writes the same rows as the run with plain
+// prints how much longer that took. --properties N gives every item N properties besides
+// its header, as mail on a real site carries (none unless given). --raw writes the same rows as the run with plain
 // SQLite statements (the moves, the mirror folders, the report mail, the events) on a copy
 // of the machine database taken before the run, P times (--pairs, 5 unless given), each
 // pair on a machine of its own and the two sides of a pair one after the other, which goes
 // first taking turns: a busy machine slows both sides of a pair alike, so the ratios of the
 // pairs hold where single times do not. It prints each pair and the least and median ratio.
-// Run: build/release/bench/cleanup_run_bench [--mailboxes M] [--old O] [--young Y] [--compare] [--raw [--pairs P]]
+// Run: build/release/bench/cleanup_run_bench [--mailboxes M] [--old O] [--young Y] [--properties N] [--compare]
+//      [--raw [--pairs P]]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +47,7 @@ struct Shape {
     int mailboxes = 10;
     int old_items = 100;    // per folder, past every age limit
     int young_items = 1000; // per folder, within every age limit
+    int properties = 0;     // per item
 };
 
 const std::vector<std::string> kFolders{"Inbox", "Sent Items", "Deleted Items", "Projects"};
@@ -135,6 +138,9 @@ int64_t fill_folders(const Shape& shape)
             "JOIN directory_objects o ON s.owner_id = o.id WHERE f.name = ? AND o.display_name LIKE 'User %'");
         auto insert = database.prepare(
             "INSERT INTO mail_messages (folder_id, number, sort_time, delivery_time, size) VALUES (?, ?, ?, ?, ?)");
+        auto property =
+            database.prepare("INSERT INTO mail_message_properties (message_id, tag, value) VALUES (?, ?, ?)");
+        const std::string text = "a line of text that an item carries";
         int64_t number = database.prepare("SELECT COALESCE(MAX(number), 0) FROM mail_messages").rows().at(0).integer(0);
         for (const auto& name : kFolders) {
             folders.bind_all(name);
@@ -142,6 +148,12 @@ int64_t fill_folders(const Shape& shape)
                 for (int64_t delivered : delivery_times(shape, random)) {
                     insert.bind_all(folder.integer(0), ++number, delivered, delivered, int64_t{size(random)});
                     insert.run();
+                    int64_t item = database.last_insert_id();
+                    // String properties of identifiers from 0x0037 on (the subject's and those after it).
+                    for (int64_t index = 0; index < shape.properties; ++index) {
+                        property.bind_all(item, (int64_t{0x0037} + index) << 16 | 0x001E, text);
+                        property.run();
+                    }
                     ++held;
                 }
             }
@@ -252,8 +264,9 @@ RunFigures run_once(const Shape& shape, bool raw, bool rawFirst)
 
 void print(const Shape& shape, const RunFigures& figures)
 {
-    std::printf("%d mailboxes x %zu folders, %d old and %d young items per folder: %lld items held\n",
-                shape.mailboxes, kFolders.size(), shape.old_items, shape.young_items,
+    std::printf("%d mailboxes x %zu folders, %d old and %d young items per folder, %d properties per item: "
+                "%lld items held\n",
+                shape.mailboxes, kFolders.size(), shape.old_items, shape.young_items, shape.properties,
                 static_cast<long long>(figures.held));
     std::printf("  items examined %lld, items moved %lld, items deleted %lld\n",
                 static_cast<long long>(figures.examined), static_cast<long long>(figures.moved),
@@ -313,12 +326,14 @@ int main(int argc, char** argv)
                 (option == "--raw" ? raw : compare) = true;
                 continue;
             }
-            if (i + 1 >= argc) throw std::invalid_argument("usage: cleanup_run_bench [--mailboxes M] [--old O] "
-                                                           "[--young Y] [--compare] [--raw [--pairs P]]");
+            if (i + 1 >= argc)
+                throw std::invalid_argument("usage: cleanup_run_bench [--mailboxes M] [--old O] [--young Y] "
+                                            "[--properties N] [--compare] [--raw [--pairs P]]");
             int value = parse_count(option, argv[++i]);
             if (option == "--mailboxes") shape.mailboxes = value;
             else if (option == "--old") shape.old_items = value;
             else if (option == "--young") shape.young_items = value;
+            else if (option == "--properties") shape.properties = value;
             else if (option == "--pairs") pairs = std::max(value, 1);
             else throw std::invalid_argument("unknown option " + std::string(option));
         }

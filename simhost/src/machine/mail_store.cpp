@@ -56,6 +56,11 @@ CREATE TABLE IF NOT EXISTS mail_message_properties (
     value,
     PRIMARY KEY (message_id, tag)
 ) WITHOUT ROWID;
+-- The stored search keys (every type of the key's property identifier): a contents table
+-- reads the key of each row it lists, and most messages have none, so the look-up is a seek
+-- into this small index instead of into all the properties of every message.
+CREATE INDEX IF NOT EXISTS mail_message_search_keys ON mail_message_properties(message_id, tag, value)
+    WHERE tag >= 806027264 AND tag <= 806092799;
 CREATE TABLE IF NOT EXISTS mail_recipients (
     message_id INTEGER NOT NULL REFERENCES mail_messages(id) ON DELETE CASCADE,
     position   INTEGER NOT NULL,

@@ -43,7 +43,7 @@ public:
         *lpcValues = 0;
         *lppPropArray = nullptr;
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built("IMAPIProp::GetProps with MAPI_UNICODE");
-        record_call("IMAPIProp::GetProps", ulFlags, tags_text(lpPropTagArray));
+        if (recording_calls()) record_call("IMAPIProp::GetProps", ulFlags, tags_text(lpPropTagArray));
         if (auto failure = injected_failure("IMAPIProp::GetProps")) return *failure;
         return machine_call("IMAPIProp::GetProps", [&]() -> HRESULT {
             auto& database = machine::thread_database();

@@ -60,7 +60,7 @@ public:
         if (lpcValues == nullptr || lppPropArray == nullptr) return MAPI_E_INVALID_PARAMETER;
         *lpcValues = 0;
         *lppPropArray = nullptr;
-        record_call(call, ulFlags, tags_text(lpPropTagArray));
+        if (recording_calls()) record_call(call, ulFlags, tags_text(lpPropTagArray));
         if ((ulFlags & MAPI_UNICODE) != 0) return not_built(call + " with MAPI_UNICODE");
         if (auto failure = injected_failure(call)) return *failure;
         return machine_call(call, [&]() -> HRESULT {

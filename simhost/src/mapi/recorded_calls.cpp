@@ -1,4 +1,5 @@
 // The process-wide record behind simhost/mapi_calls.h.
+#include <atomic>
 #include <mutex>
 
 #include "mapi/recorded_calls.h"
@@ -9,7 +10,8 @@ namespace {
 
 struct Record {
     std::mutex mutex;
-    bool recording = false;
+    // Read without the mutex by every call, which records nothing outside tests.
+    std::atomic<bool> recording = false;
     std::vector<RecordedCall> calls;
 };
 
@@ -24,8 +26,14 @@ Record& record()
 void record_call(std::string_view call, ULONG flags, std::string_view subject)
 {
     Record& calls = record();
+    if (!calls.recording) return;
     std::lock_guard lock(calls.mutex);
     if (calls.recording) calls.calls.push_back({std::string(call), flags, std::string(subject)});
+}
+
+bool recording_calls()
+{
+    return record().recording;
 }
 
 void start_recording_calls()

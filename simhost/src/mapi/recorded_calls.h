@@ -10,5 +10,7 @@ namespace simhost::mapi {
 
 // Adds the call when recording is on; otherwise does nothing.
 void record_call(std::string_view call, ULONG flags = 0, std::string_view subject = {});
+// Whether calls are being recorded: a call whose subject costs work to write asks first.
+bool recording_calls();
 
 }  // namespace simhost::mapi
