@@ -4,12 +4,13 @@
 // oldest first and stops at its first young item, so its time should follow the old items
 // it moves and not the young items it leaves: --compare runs again with ten times Y and
 // prints how much longer that took. --properties N gives every item N properties besides
-// its header, as mail on a real site carries (none unless given). --raw writes the same rows as the run with plain
-// SQLite statements (the moves, the mirror folders, the report mail, the events) on a copy
-// of the machine database taken before the run, P times (--pairs, 5 unless given), each
-// pair on a machine of its own and the two sides of a pair one after the other, which goes
-// first taking turns: a busy machine slows both sides of a pair alike, so the ratios of the
-// pairs hold where single times do not. It prints each pair and the least and median ratio.
+// its header, as mail on a real site carries (none unless given). --raw writes the same
+// rows as the run with plain SQLite statements (the moves, the mirror folders, the report
+// mail, the events) on a copy of the machine database taken before the run, P times
+// (--pairs, 5 unless given), each pair on a machine of its own and the two sides of a pair
+// one after the other, which goes first taking turns: a busy machine slows both sides of a
+// pair alike, so the ratios of the pairs hold where single times do not. It prints each
+// pair and the least and median ratio.
 // Run: build/release/bench/cleanup_run_bench [--mailboxes M] [--old O] [--young Y] [--properties N] [--compare]
 //      [--raw [--pairs P]]
 #include <algorithm>
