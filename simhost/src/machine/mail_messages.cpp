@@ -18,13 +18,14 @@ constexpr std::string_view kHeaderColumns =
     "SELECT id, folder_id, number, delivery_time, size, flags FROM mail_messages ";
 // The same with a seventh column: the message's stored search key, the first property of
 // the key's identifier as message_property finds it, where that holds bytes (else NULL).
-// Its condition on the tags is that of the schema's index of stored keys, word for word, so
-// that SQLite reads that small index (a machine without it reads the properties instead).
-constexpr std::string_view kHeaderAndKeyColumns =
-    "SELECT id, folder_id, number, delivery_time, size, flags, (SELECT CASE WHEN typeof(value) = 'blob' THEN "
-    "value END FROM mail_message_properties WHERE message_id = mail_messages.id "
-    "AND tag >= 806027264 AND tag <= 806092799 LIMIT 1) FROM mail_messages ";
-static_assert((kSearchKeyTag & 0xFFFF0000) == 806027264 && (kSearchKeyTag | 0xFFFF) == 806092799);
+const std::string& header_and_key_columns()
+{
+    static const std::string columns =
+        "SELECT id, folder_id, number, delivery_time, size, flags, (SELECT CASE WHEN typeof(value) = 'blob' THEN "
+        "value END FROM mail_message_properties WHERE message_id = mail_messages.id AND " +
+        search_key_tags() + " LIMIT 1) FROM mail_messages ";
+    return columns;
+}
 
 // Sixteen bytes, as search keys have: a fixed half and the id, least significant byte first.
 // Made for every message of a contents batch without a key of its own: laid out in place,
@@ -127,7 +128,7 @@ std::vector<MessageHeader> ordered_headers(Database& database, MessageOrder orde
 {
     ensure_mail_schema(database);
     bool byDelivery = order == MessageOrder::delivery_time;
-    std::string sql(searchKeys ? kHeaderAndKeyColumns : kHeaderColumns);
+    std::string sql(searchKeys ? std::string_view(header_and_key_columns()) : kHeaderColumns);
     sql += byDelivery ? "INDEXED BY mail_messages_by_delivery WHERE folder_id = ? "
                       : "INDEXED BY mail_messages_by_arrival WHERE folder_id = ? ";
     sql += condition;
@@ -291,6 +292,13 @@ Blob message_search_key(Database& database, int64_t messageId)
         if (const auto* bytes = std::get_if<Blob>(&given->value)) return *bytes;
     }
     return made_search_key(messageId);
+}
+
+const std::string& search_key_tags()
+{
+    static const std::string condition = "tag >= " + std::to_string(kSearchKeyTag & 0xFFFF0000) +
+                                         " AND tag <= " + std::to_string(kSearchKeyTag | 0xFFFF);
+    return condition;
 }
 
 std::optional<StoredProperty> message_property(Database& database, int64_t messageId, uint16_t propertyId)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "machine/database.h"
@@ -75,6 +76,10 @@ MessageContent load_message_content(Database& database, const MessageHeader& hea
 // The tag of a message's search key: the identity it keeps wherever it moves and that a
 // copy takes from its original.
 inline constexpr uint32_t kSearchKeyTag = 0x300B0102;
+// The condition on a property's `tag` that holds for every type of the search key's
+// identifier: the schema's index of stored keys holds the rows it picks, and a read that
+// names them by this text reads that small index.
+const std::string& search_key_tags();
 // The message's search key: the one it was given (a copy keeps its original's), else one
 // made from its id, which stays the same when the message moves.
 Blob message_search_key(Database& database, int64_t messageId);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/directory.h"
+#include "machine/mail_messages.h"
 
 namespace simhost::machine {
 namespace {
@@ -56,11 +57,6 @@ CREATE TABLE IF NOT EXISTS mail_message_properties (
     value,
     PRIMARY KEY (message_id, tag)
 ) WITHOUT ROWID;
--- The stored search keys (every type of the key's property identifier): a contents table
--- reads the key of each row it lists, and most messages have none, so the look-up is a seek
--- into this small index instead of into all the properties of every message.
-CREATE INDEX IF NOT EXISTS mail_message_search_keys ON mail_message_properties(message_id, tag, value)
-    WHERE tag >= 806027264 AND tag <= 806092799;
 CREATE TABLE IF NOT EXISTS mail_recipients (
     message_id INTEGER NOT NULL REFERENCES mail_messages(id) ON DELETE CASCADE,
     position   INTEGER NOT NULL,
@@ -138,6 +134,19 @@ MailStore store_from(const Row& row)
     return store;
 }
 
+// The tables, and the index of stored search keys: a contents table reads the key of each
+// row it lists, and most messages have none, so the look-up is a seek into this small index
+// instead of into all the properties of every message.
+const std::string& mail_schema()
+{
+    static const std::string ddl =
+        std::string(kMailSchema) +
+        "CREATE INDEX IF NOT EXISTS mail_message_search_keys ON mail_message_properties(message_id, tag, value) "
+        "WHERE " +
+        search_key_tags() + ";";
+    return ddl;
+}
+
 MailFolder folder_from(const Row& row)
 {
     return {row.integer(0), row.integer(1), row.optional_integer(2), row.text(3), row.optional_text(4)};
@@ -148,7 +157,7 @@ MailFolder folder_from(const Row& row)
 void ensure_mail_schema(Database& database)
 {
     ensure_directory_schema(database);
-    database.ensure_schema("mail", kMailSchema);
+    database.ensure_schema("mail", mail_schema());
 }
 
 std::optional<int64_t> MailStore::special(SpecialFolder kind) const
